@@ -53,7 +53,7 @@ bool readCodeTableFile(const QString &path, CodeTable &table)
     return true;
 }
 
-bool readPhraseFile(const QString &path, QList<QByteArray> &phrases)
+bool readPhraseFile(const QString &path, PhraseList &phrases)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -112,7 +112,7 @@ void appendResultLine(const QByteArray &entry, const CodeTable &table, QString &
 
 } // namespace
 
-void appendResultLines(const QList<QByteArray> &phrases, const CodeTable &table, QString &result)
+void appendResultLines(const PhraseList &phrases, const CodeTable &table, QString &result)
 {
     for (const QByteArray &entry : phrases)
         appendResultLine(entry, table, result);

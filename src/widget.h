@@ -21,12 +21,15 @@ void parseCodeTable(QByteArray bytes, CodeTable &table);
 // Reads a code table file into table; false when the file does not open.
 bool readCodeTableFile(const QString &path, CodeTable &table);
 
+// The phrases of a phrase file, one entry a line.
+using PhraseList = QList<QByteArray>;
+
 // Reads a phrase file's lines as UTF-8 into phrases; false when the file does
 // not open. A file of zero bytes leaves phrases as they were.
-bool readPhraseFile(const QString &path, QList<QByteArray> &phrases);
+bool readPhraseFile(const QString &path, PhraseList &phrases);
 
 // Appends "phrase TAB code LF" for every non-empty phrase.
-void appendResultLines(const QList<QByteArray> &phrases, const CodeTable &table, QString &result);
+void appendResultLines(const PhraseList &phrases, const CodeTable &table, QString &result);
 
 enum class WriteStatus { Written, OpenFailed, WriteFailed };
 
@@ -53,7 +56,7 @@ private:
     Ui::Widget *ui;
     QString m_result;
     CodeTable m_codes;
-    QList<QByteArray> m_words;
+    PhraseList m_words;
 };
 
 #endif // WIDGET_H
