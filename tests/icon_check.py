@@ -17,16 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+from checks import check, finish
+
 SIZE = 48
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok:   " if ok else "FAIL: ") + what)
-    if not ok:
-        failures.append(what)
-    return ok
 
 
 def icon_named_in_rc(rc_path):
@@ -130,10 +123,7 @@ def main():
                     with open(fresh, "rb") as f:
                         check(f.read() == data, "the committed icon is what src/make_icon.py draws")
 
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        sys.exit(1)
-    print("all checks passed")
+    finish()
 
 
 if __name__ == "__main__":

@@ -4,16 +4,23 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QDialogButtonBox>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <deque>
 
 // Checks inside an answer must not leave early: the modal window has to be
@@ -54,22 +61,28 @@ MessageLog::~MessageLog()
     activeLog = nullptr;
 }
 
+QStringList MessageLog::textsOf(QtMsgType type) const
+{
+    QStringList texts;
+    for (const auto &m : m_messages)
+        if (m.first == type)
+            texts << m.second;
+    return texts;
+}
+
 QStringList MessageLog::debugLines() const
 {
-    QStringList lines;
-    for (const auto &m : m_messages)
-        if (m.first == QtDebugMsg)
-            lines << m.second;
-    return lines;
+    return textsOf(QtDebugMsg);
 }
 
 QStringList MessageLog::warningLines() const
 {
-    QStringList lines;
-    for (const auto &m : m_messages)
-        if (m.first == QtWarningMsg)
-            lines << m.second;
-    return lines;
+    return textsOf(QtWarningMsg);
+}
+
+QList<QPair<QtMsgType, QString>> MessageLog::lines() const
+{
+    return m_messages;
 }
 
 void MessageLog::clear()
@@ -86,6 +99,35 @@ WorkingDirectory::WorkingDirectory(const QString &path)
 WorkingDirectory::~WorkingDirectory()
 {
     QDir::setCurrent(m_previous);
+}
+
+TestFolder::TestFolder() = default;
+TestFolder::~TestFolder() = default;
+
+void TestFolder::renew()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void TestFolder::drop()
+{
+    m_dir.reset();
+}
+
+QString TestFolder::path() const
+{
+    return m_dir->path();
+}
+
+QString TestFolder::path(const QString &name) const
+{
+    return m_dir->filePath(name);
+}
+
+QString TestFolder::result() const
+{
+    return path(QStringLiteral("result.txt"));
 }
 
 struct ModalAnswers::Private
@@ -148,17 +190,23 @@ bool ModalAnswers::allUsed() const
     return d->pending.empty() && !d->busy;
 }
 
+QWidget *expectedModal(QWidget *w, const QMetaObject &type, const char *what)
+{
+    if (type.cast(w))
+        return w;
+    QTest::qFail(qPrintable(QStringLiteral("expected %1, got %2").arg(QLatin1String(what), w->metaObject()->className())),
+                 __FILE__, __LINE__);
+    if (auto *other = qobject_cast<QDialog *>(w))
+        other->done(QDialog::Rejected);
+    return nullptr;
+}
+
 ModalAnswers::Answer fileDialog(const QString &path, bool save)
 {
     return [path, save](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        if (!dialog) {
-            QTest::qFail(qPrintable(QStringLiteral("expected a file dialog, got %1").arg(w->metaObject()->className())),
-                         __FILE__, __LINE__);
-            if (auto *other = qobject_cast<QDialog *>(w))
-                other->done(QDialog::Rejected);
+        QFileDialog *dialog = expected<QFileDialog>(w, "a file dialog");
+        if (!dialog)
             return;
-        }
         CHECK_EQ(dialog->windowTitle(), QStringLiteral("open file"));
         CHECK_EQ(dialog->directory().absolutePath(), QStringLiteral("/"));
         CHECK_EQ(dialog->nameFilters(),
@@ -182,14 +230,9 @@ ModalAnswers::Answer fileDialog(const QString &path, bool save)
 ModalAnswers::Answer messageBox(const QString &title, const QString &text, int button, int icon)
 {
     return [title, text, button, icon](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (!box) {
-            QTest::qFail(qPrintable(QStringLiteral("expected a message box, got %1").arg(w->metaObject()->className())),
-                         __FILE__, __LINE__);
-            if (auto *other = qobject_cast<QDialog *>(w))
-                other->done(QDialog::Rejected);
+        QMessageBox *box = expected<QMessageBox>(w, "a message box");
+        if (!box)
             return;
-        }
         CHECK_EQ(box->windowTitle(), title);
         CHECK_EQ(box->text(), text);
         CHECK_EQ(int(box->standardButtons()), button);
@@ -223,15 +266,25 @@ ModalAnswers::Answer doneBox()
 ModalAnswers::Answer pressButton(int button)
 {
     return [button](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        QAbstractButton *b = box ? box->button(QMessageBox::StandardButton(button)) : nullptr;
-        if (!b) {
-            QTest::qFail("expected a box with the button to press", __FILE__, __LINE__);
-            if (auto *other = qobject_cast<QDialog *>(w))
-                other->done(QDialog::Rejected);
+        QMessageBox *box = expected<QMessageBox>(w, "a message box");
+        if (!box)
             return;
+        if (QAbstractButton *b = box->button(QMessageBox::StandardButton(button))) {
+            b->click();
+        } else {
+            QTest::qFail("expected a box with the button to press", __FILE__, __LINE__);
+            box->done(QDialog::Rejected);
         }
-        b->click();
+    };
+}
+
+ModalAnswers::Answer chooseThenRemove(const QString &path)
+{
+    const ModalAnswers::Answer choose = fileDialog(path);
+    return [choose, path](QWidget *w) {
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            QObject::connect(dialog, &QDialog::finished, [path] { QFile::remove(path); });
+        choose(w);
     };
 }
 
@@ -249,6 +302,93 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         QTest::qFail(qPrintable(QStringLiteral("cannot write %1").arg(path)), __FILE__, __LINE__);
+}
+
+SocketFile::SocketFile(const QString &path)
+    : m_fd(::socket(AF_UNIX, SOCK_STREAM, 0))
+{
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (m_fd < 0 || size_t(name.size()) >= sizeof address.sun_path) {
+        QTest::qFail("cannot make a socket file", __FILE__, __LINE__);
+        return;
+    }
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        QTest::qFail(qPrintable(QStringLiteral("cannot bind %1").arg(path)), __FILE__, __LINE__);
+}
+
+SocketFile::~SocketFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void addUnopenableRows()
+{
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("socket file") << true;
+    QTest::newRow("removed after it was chosen") << false;
+}
+
+ModalAnswers::Answer unopenableChoice(const QString &path, bool isSocket, const QByteArray &bytes,
+                                      std::unique_ptr<SocketFile> &socket)
+{
+    if (isSocket) {
+        socket.reset(new SocketFile(path));
+        return fileDialog(path);
+    }
+    writeFile(path, bytes);
+    return chooseThenRemove(path);
+}
+
+Window::Window(const QString &dir)
+    : cwd(dir)
+{
+    widget.show();
+}
+
+QLineEdit *Window::field(const QString &name)
+{
+    return widget.findChild<QLineEdit *>(name);
+}
+
+void Window::press(const QString &name)
+{
+    auto *button = widget.findChild<QPushButton *>(name);
+    QVERIFY2(button, qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Window::loadPhrases(const QString &path)
+{
+    answers.add(fileDialog(path));
+    press(QStringLiteral("button2"));
+}
+
+QByteArray Window::encode(const QString &resultPath)
+{
+    QFile::remove(resultPath);
+    answers.add(doneBox());
+    press(QStringLiteral("button4"));
+    return readFile(resultPath);
+}
+
+bool isTimingLine(const QString &text, const QString &label)
+{
+    const QRegularExpression line(QStringLiteral("^%1 -?\\d+$").arg(QRegularExpression::escape(label)));
+    return line.match(text).hasMatch();
+}
+
+int Window::timingLines(const QString &label) const
+{
+    int count = 0;
+    for (const QString &text : log.debugLines())
+        if (isTimingLine(text, label))
+            ++count;
+    return count;
 }
 
 } // namespace support

@@ -8,8 +8,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <functional>
+#include "widget.h"
 
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QTemporaryDir;
 class QWidget;
 
 namespace support {
@@ -30,9 +35,13 @@ public:
     QStringList debugLines() const;
     // The texts of the warning (qWarning) messages, in order.
     QStringList warningLines() const;
+    // Every message with its type, in the order they came: the two lists
+    // above hide whether a debug line came before a warning.
+    QList<QPair<QtMsgType, QString>> lines() const;
     void clear();
 
 private:
+    QStringList textsOf(QtMsgType type) const;
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);
     QList<QPair<QtMsgType, QString>> m_messages;
 };
@@ -48,6 +57,27 @@ public:
 
 private:
     QString m_previous;
+};
+
+// A temporary folder made afresh for every test function of a fixture:
+// renew() from init(), drop() from cleanup().
+class TestFolder
+{
+public:
+    TestFolder();
+    ~TestFolder();
+    Q_DISABLE_COPY(TestFolder)
+
+    void renew();
+    void drop();
+    QString path() const;
+    QString path(const QString &name) const;
+    // Where "编码" writes with the result name that the phrase row proposes,
+    // when this folder is the working directory.
+    QString result() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 // Answers modal windows as a person would. Each answer waits for the next
@@ -73,6 +103,16 @@ private:
     Private *d;
 };
 
+// w as a T (a QFileDialog, a QMessageBox); when it is something else the
+// running test fails and w is closed, so that nothing hangs, and the result
+// is null.
+QWidget *expectedModal(QWidget *w, const QMetaObject &type, const char *what);
+template<class T>
+T *expected(QWidget *w, const char *what)
+{
+    return static_cast<T *>(expectedModal(w, T::staticMetaObject, what));
+}
+
 // Ready-made answers for the program's dialogs and boxes. Each one checks
 // what the person sees with QVERIFY/QCOMPARE-like checks recorded through
 // QTest, so a mismatch fails the running test.
@@ -95,8 +135,68 @@ ModalAnswers::Answer doneBox();         // "提示" / "编码完成！", Yes
 // that the toolkit shows, such as a file dialog's replace question.
 ModalAnswers::Answer pressButton(int button);
 
+// The chosen file is gone by the time the program opens it: the dialog
+// sees it, and it is removed as the dialog closes.
+ModalAnswers::Answer chooseThenRemove(const QString &path);
+
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// A socket file: it is there for the file dialog, but opening it for
+// reading fails.
+class SocketFile
+{
+public:
+    explicit SocketFile(const QString &path);
+    ~SocketFile();
+    Q_DISABLE_COPY(SocketFile)
+
+private:
+    int m_fd;
+};
+
+// Whether text is the timing line with label: the label, a space and a
+// whole number of milliseconds (negative across midnight).
+bool isTimingLine(const QString &text, const QString &label);
+
+// Rows for a file that the open dialog accepts but the program cannot open:
+// a bool "socket" column, true for a socket file, false for a file removed
+// as the dialog closes.
+void addUnopenableRows();
+
+// Makes that file at path, keeping a socket file alive in socket, and gives
+// the answer that chooses it; a removed file holds bytes until then.
+ModalAnswers::Answer unopenableChoice(const QString &path, bool isSocket, const QByteArray &bytes,
+                                      std::unique_ptr<SocketFile> &socket);
+
+// A shown window built in the working directory dir, which has to hold
+// whatever default table the test wants before construction; debug lines
+// and modal windows are watched from before the window is built.
+class Window
+{
+public:
+    explicit Window(const QString &dir);
+    Q_DISABLE_COPY(Window)
+
+    QLineEdit *field(const QString &name);
+    void press(const QString &name);
+
+    // Chooses path in the phrase row's dialog (a null path cancels it).
+    void loadPhrases(const QString &path);
+
+    // Presses "编码", answers the done box, and gives what was written to
+    // resultPath (removed first, so that only this press can have made it).
+    QByteArray encode(const QString &resultPath);
+
+    // Debug lines logged so far that are the timing line with label, such
+    // as "load words takes(s):".
+    int timingLines(const QString &label) const;
+
+    WorkingDirectory cwd;
+    MessageLog log;
+    ModalAnswers answers;
+    Widget widget;
+};
 
 } // namespace support
 

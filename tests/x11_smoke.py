@@ -19,6 +19,8 @@ import time
 from Xlib import X, Xatom, Xutil, display, error
 from Xlib.protocol import event
 
+from checks import check, finish
+
 TITLE = "Velkaro编码器"
 WIDTH, HEIGHT = 446, 211
 TABLE = "一\tyi\n二\ter\n".encode("utf-8")
@@ -40,17 +42,6 @@ MWM_DECOR_MAXIMIZE = 1 << 6
 # category ("qt.qpa.xcb: ...") in front; the program's own lines do not.
 TOOLKIT_LINE = re.compile(r"^(Q[A-Za-z0-9_]+(::[A-Za-z0-9_]+)*: |qt\.[A-Za-z0-9_.]+: )")
 LOAD_CODES_LINE = re.compile(r"^load codes takes\(s\): -?[0-9]+$")
-
-failures = []
-
-
-def check(ok, what):
-    if ok:
-        print("ok:   " + what, flush=True)
-    else:
-        print("FAIL: " + what, flush=True)
-        failures.append(what)
-    return ok
 
 
 def write(path, data):
@@ -198,10 +189,7 @@ def main():
         os.makedirs(without_table)
         run_case(disp, "no-table", exe, without_table, [], table_present=False)
 
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        sys.exit(1)
-    print("all checks passed")
+    finish()
 
 
 if __name__ == "__main__":
