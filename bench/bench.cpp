@@ -20,6 +20,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QTextStream>
+#include <QHash>
 
 #include <algorithm>
 #include <cstdint>
@@ -44,8 +46,8 @@ namespace program {
 struct State {
     std::unique_ptr<Widget> window;
     CodeTable table;
-    QList<QByteArray> phrases;
-    QString result;
+    QByteArray phrases;
+    QByteArray result;
 };
 
 // The constructor loads "单字全码表/bm.txt" from the working directory.
@@ -56,10 +58,10 @@ inline bool loadTable(State &s, const QString &path) { return readCodeTableFile(
 inline void resetTable(State &s) { s.table = CodeTable(); }
 
 inline bool loadPhrases(State &s, const QString &path) { return readPhraseFile(path, s.phrases); }
-inline void resetPhrases(State &s) { s.phrases = QList<QByteArray>(); }
+inline void resetPhrases(State &s) { s.phrases = QByteArray(); }
 
 inline void code(State &s) { appendResultLines(s.phrases, s.table, s.result); }
-inline void resetResult(State &s) { s.result = QString(); }
+inline void resetResult(State &s) { s.result = QByteArray(); }
 
 inline bool write(State &s, const QString &path) { return writeResultFile(path, s.result) == WriteStatus::Written; }
 
@@ -452,6 +454,41 @@ int main(int argc, char *argv[])
                 peakProgram, peakEnd);
     std::printf("peak growth %.1f MB = %.2f x sum of file sizes\n", peakEnd - peakBefore,
                 (peakEnd - peakBefore) / filesMb);
+
+    // The containers of the first form, each at its best, against what the
+    // program holds instead: the cost of the container alone.
+    const QByteArray tableFile = [&] {
+        QFile f(tablePath);
+        check(f.open(QIODevice::ReadOnly), "table read");
+        return f.readAll();
+    }();
+    const double hashFill = measure(runs, [] {}, [&] {
+        QHash<QByteArray, QByteArray> hash;
+        hash.reserve(tableFile.count('\n') + 1);
+        for (const QByteArray &line : tableFile.split('\n')) {
+            const int tab = line.indexOf('\t');
+            if (tab >= 0 && line.indexOf('\t', tab + 1) < 0)
+                hash.insert(line.left(tab), line.mid(tab + 1));
+        }
+        lfSink += hash.size();
+    });
+    const double listSplit = measure(runs, [] {}, [&] { lfSink += s.phrases.split('\n').size(); });
+    const double stringWrite = measure(runs, [] {}, [&] {
+        const QString text = QString::fromUtf8(s.result);
+        QFile f(floorPath);
+        check(f.open(QIODevice::ReadWrite | QIODevice::Truncate), "string write");
+        QTextStream out(&f);
+        out << text;
+        out.flush();
+        f.close();
+    });
+    std::printf("\n%-34s %12s %10s %10s\n", "the first form's containers alone", "median ms", "floor ms", "x floor");
+    std::printf("%-34s %12.1f %10.1f %10.1f\n", "QHash<QByteArray,QByteArray> fill", hashFill, tableFloor,
+                hashFill / tableFloor);
+    std::printf("%-34s %12.1f %10.1f %10.1f\n", "QList<QByteArray> split", listSplit, phraseFloor,
+                listSplit / phraseFloor);
+    std::printf("%-34s %12.1f %10.1f %10.1f\n", "QString result, stream write", stringWrite, writeFloor,
+                stringWrite / writeFloor);
 
     if (keep)
         std::printf("files kept in %s\n", qPrintable(root));

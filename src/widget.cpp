@@ -1,12 +1,17 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTextCodec>
 #include <QTextStream>
 #include <QTime>
+
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -31,14 +36,133 @@ void warnOpenFailed(QWidget *parent)
 
 } // namespace
 
-void parseCodeTable(QByteArray bytes, CodeTable &table)
+namespace {
+
+// Decodes the well-formed UTF-8 sequence at p into cp and steps over it, or
+// gives false. Well-formed as the toolkit's decoder takes it: no overlong
+// form, no surrogate, nothing above U+10FFFF, noncharacters allowed.
+bool decodeUtf8Sequence(const uchar *&p, const uchar *end, char32_t &cp)
 {
-    bytes.replace(kCR, QByteArray());
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 2)
-            table.insert(fields.at(0), fields.at(1));
+    const uchar b = *p;
+    int more;
+    char32_t min;
+    if (b < 0xC2)
+        return false;
+    if (b < 0xE0) {
+        more = 1;
+        min = 0x80;
+        cp = b & 0x1F;
+    } else if (b < 0xF0) {
+        more = 2;
+        min = 0x800;
+        cp = b & 0x0F;
+    } else if (b < 0xF5) {
+        more = 3;
+        min = 0x10000;
+        cp = b & 0x07;
+    } else {
+        return false;
+    }
+    if (end - p <= more)
+        return false;
+    for (int i = 1; i <= more; ++i) {
+        const uchar c = p[i];
+        if ((c & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return false;
+    p += more + 1;
+    return true;
+}
+
+inline bool decodeUtf8(const uchar *&p, const uchar *end, char32_t &cp)
+{
+    const uchar b = *p;
+    if (b < 0x80) {
+        cp = b;
+        ++p;
+        return true;
+    }
+    // Most characters of a Chinese text: three bytes whose lead can start
+    // neither an overlong form nor a surrogate.
+    if ((b & 0xF0) == 0xE0 && b != 0xE0 && b != 0xED && end - p > 2
+        && ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40) {
+        cp = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        p += 3;
+        return true;
+    }
+    // Characters outside the BMP, which large tables are full of.
+    if (b >= 0xF0 && b <= 0xF4 && end - p > 3 && ((p[1] ^ 0x80) | (p[2] ^ 0x80) | (p[3] ^ 0x80)) < 0x40
+        && (b != 0xF0 || p[1] >= 0x90) && (b != 0xF4 || p[1] < 0x90)) {
+        cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+                | (p[3] & 0x3F);
+        p += 4;
+        return true;
+    }
+    return decodeUtf8Sequence(p, end, cp);
+}
+
+bool isWellFormedUtf8(const char *data, qsizetype size)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(data);
+    const uchar *end = p + size;
+    char32_t cp;
+    while (p < end) {
+        if (*p < 0x80) {
+            // ASCII comes in runs: eight bytes at a time.
+            ++p;
+            quint64 word;
+            while (end - p >= 8 && (memcpy(&word, p, 8), !(word & 0x8080808080808080ULL)))
+                p += 8;
+        } else if (!decodeUtf8(p, end, cp)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray withoutCRs(const QByteArray &bytes)
+{
+    if (!memchr(bytes.constData(), '\r', size_t(bytes.size())))
+        return bytes;
+    QByteArray copy = bytes;
+    return copy.replace(kCR, QByteArray());
+}
+
+} // namespace
+
+void CodeTable::insert(char32_t cp, const char *code, qsizetype size)
+{
+    std::unique_ptr<quint32[]> &plane = m_planes[cp >> 16];
+    if (!plane)
+        plane.reset(new quint32[0x10000]());
+    const int n = int(qMin<qsizetype>(size, 2));
+    quint32 entry = 0x80000000u | quint32(n) << 24;
+    for (int i = 0; i < n; ++i)
+        entry |= quint32(uchar(code[i])) << (8 * i);
+    plane[cp & 0xFFFF] = entry;
+}
+
+void parseCodeTable(const QByteArray &input, CodeTable &table)
+{
+    const QByteArray bytes = withoutCRs(input);
+    const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *end = p + bytes.size();
+    while (p < end) {
+        char32_t cp = 0;
+        // Only a key of exactly one character, then the TAB, can be found.
+        bool keep = *p != '\t' && *p != '\n' && decodeUtf8(p, end, cp) && p < end && *p == '\t';
+        if (keep)
+            ++p;
+        const uchar *code = p;
+        for (; p < end && *p != '\n'; ++p)
+            if (*p == '\t')
+                keep = false;
+        if (keep)
+            table.insert(cp, reinterpret_cast<const char *>(code), p - code);
+        ++p;
     }
 }
 
@@ -58,75 +182,236 @@ bool readPhraseFile(const QString &path, PhraseList &phrases)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    // The stream decodes UTF-8 unless the file starts with a byte-order mark,
-    // and in text mode it drops every CR from the decoded text.
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        QByteArray bytes = in.readAll().toLocal8Bit();
-        bytes.replace(kCR, QByteArray());
-        phrases = bytes.split('\n');
-    }
+    // The raw bytes: CRs go below, once the encoding is known.
+    file.setTextModeEnabled(false);
+    const QByteArray bytes = file.readAll();
     file.close();
+    if (bytes.isEmpty())
+        return true;
+
+    const bool otherUnicode = bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE")
+            || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4));
+    const int bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (!otherUnicode && isWellFormedUtf8(bytes.constData() + bom, bytes.size() - bom)) {
+        // Decoding and encoding again would give the same bytes.
+        phrases = withoutCRs(bom ? bytes.mid(bom) : bytes);
+        return true;
+    }
+
+    // Another Unicode form, or bytes to replace: the toolkit's text stream
+    // decides, as it would reading the file itself. In text mode it drops
+    // the CRs of the decoded text.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QTextStream in(&device);
+    in.setCodec(utf8);
+    // The codec, not QString::toUtf8: it drops a surrogate left alone at the
+    // end where toUtf8 would write a '?'.
+    phrases = utf8->fromUnicode(in.readAll());
     return true;
 }
 
 namespace {
 
-// One character is one code point: a surrogate pair counts once and is looked
-// up by its own four UTF-8 bytes.
-int characterSize(const QString &text, int i)
+// Gathers the contributions of a phrase's characters: all of them for the
+// short form, the first ten bytes and the last two for the long one.
+struct CodeBuffer
 {
-    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    char head[10];
+    int headSize = 0;
+    char tail[2] = {0, 0};
+    int size = 0;
+    bool plain = true; // printable ASCII only, which decoding leaves alone
+
+    void append(char c)
+    {
+        if (headSize < 10)
+            head[headSize++] = c;
+        tail[0] = tail[1];
+        tail[1] = c;
+        ++size;
+        plain = plain && uchar(c) - 1u < 0x7Fu;
+    }
+};
+
+// Room enough for a code: two pieces of twelve bytes at most, each of
+// which decoding can make up to three times longer.
+constexpr int kMaxCodeBytes = 36;
+
+// Writes a piece of code as the toolkit's UTF-8 decoding of it gives it.
+char *writeCodePiece(const char *p, int n, bool plain, char *out)
+{
+    if (plain) {
+        memcpy(out, p, size_t(n));
+        return out + n;
+    }
+    const QByteArray decoded = QString::fromUtf8(QByteArray(p, n)).toUtf8();
+    memcpy(out, decoded.constData(), size_t(decoded.size()));
+    return out + decoded.size();
 }
 
-void appendResultLine(const QByteArray &entry, const CodeTable &table, QString &result)
+// One phrase's characters in order: the walk takes contributions until the
+// first character that the table does not hold, and counts every character.
+struct Walk
+{
+    CodeBuffer buffer;
+    int length = 0;
+    bool walking = true;
+
+    void add(const CodeTable &table, char32_t cp)
+    {
+        ++length;
+        if (!walking)
+            return;
+        const quint32 entry = table.find(cp);
+        walking = entry != 0;
+        const int n = CodeTable::contributionSize(entry);
+        if (n > 0)
+            buffer.append(CodeTable::contributionByte(entry, 0));
+        if (n > 1)
+            buffer.append(CodeTable::contributionByte(entry, 1));
+    }
+
+    // The short form's code, or the long form's two pieces, each decoded alone.
+    char *writeCode(char *out) const
+    {
+        out = writeCodePiece(buffer.head, buffer.headSize, buffer.plain, out);
+        if (length > 5) {
+            const int n = qMin(buffer.size, 2);
+            out = writeCodePiece(buffer.tail + 2 - n, n, buffer.plain, out);
+        }
+        return out;
+    }
+};
+
+// The result text being written: grown ahead of each line, cut to what was
+// written at the end.
+class Output
+{
+public:
+    Output(QByteArray &bytes, qsizetype expected)
+        : m_bytes(bytes), m_used(bytes.size())
+    {
+        m_bytes.resize(int(qMin<qsizetype>(m_used + expected, kMaxSize)));
+    }
+    ~Output() { m_bytes.resize(int(m_used)); }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    char *room(qsizetype n)
+    {
+        if (m_used + n > m_bytes.size()) {
+            if (m_used + n > kMaxSize)
+                qBadAlloc();
+            m_bytes.resize(int(qBound<qsizetype>(m_used + n, m_bytes.size() + m_bytes.size() / 2, kMaxSize)));
+        }
+        return m_bytes.data() + m_used;
+    }
+    void done(const char *end) { m_used = end - m_bytes.constData(); }
+
+private:
+    // What one QByteArray can hold.
+    static constexpr qsizetype kMaxSize = std::numeric_limits<int>::max() - 64;
+    QByteArray &m_bytes;
+    qsizetype m_used;
+};
+
+// An entry that is not well-formed UTF-8 goes through the toolkit's decoding,
+// which replaces what it cannot read.
+void writeDecodedLine(const QByteArray &entry, const CodeTable &table, Output &out)
 {
     const QString phrase = QString::fromUtf8(entry);
     if (phrase.isEmpty())
         return;
-    QByteArray buffer;
-    int length = 0;
-    bool walking = true;
-    for (int i = 0; i < phrase.size();) {
-        const int n = characterSize(phrase, i);
-        if (walking) {
-            const auto it = table.find(phrase.mid(i, n).toLocal8Bit());
-            if (it == table.end())
-                walking = false;
-            else
-                buffer.append(it->left(2));
+    Walk walk;
+    for (int i = 0; i < phrase.size(); ++i) {
+        const QChar c = phrase.at(i);
+        if (c.isHighSurrogate() && i + 1 < phrase.size() && phrase.at(i + 1).isLowSurrogate()) {
+            walk.add(table, QChar::surrogateToUcs4(c, phrase.at(i + 1)));
+            ++i;
+        } else {
+            walk.add(table, c.unicode());
         }
-        ++length;
-        i += n;
     }
-    result.append(phrase);
-    result.append(QLatin1Char('\t'));
-    if (length > 5) {
-        result.append(QString::fromUtf8(buffer.mid(0, 10)));
-        result.append(QString::fromUtf8(buffer.right(2)));
-    } else {
-        result.append(QString::fromUtf8(buffer));
+    const QByteArray text = phrase.toUtf8();
+    char *o = out.room(text.size() + 2 + kMaxCodeBytes);
+    memcpy(o, text.constData(), size_t(text.size()));
+    o += text.size();
+    *o++ = '\t';
+    o = walk.writeCode(o);
+    *o++ = '\n';
+    out.done(o);
+}
+
+// Codes the entry that starts at line and gives where the next one starts.
+// The bytes end with a zero byte at end, as a QByteArray's do.
+const char *writeResultLine(const char *line, const char *end, const CodeTable &table, Output &out)
+{
+    const uchar *s = reinterpret_cast<const uchar *>(line);
+    const uchar *stop = reinterpret_cast<const uchar *>(end);
+    // A byte-order mark at the start is no part of the phrase.
+    if (s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        s += 3;
+
+    Walk walk;
+    const uchar *p = s;
+    for (;;) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            // A zero byte ends the phrase, whatever follows it on the line.
+            if (b == '\n' || b == 0)
+                break;
+            ++p;
+            walk.add(table, b);
+            continue;
+        }
+        char32_t cp;
+        if (!decodeUtf8(p, stop, cp)) {
+            const char *eol = static_cast<const char *>(memchr(p, '\n', size_t(stop - p)));
+            if (!eol)
+                eol = end;
+            writeDecodedLine(QByteArray::fromRawData(line, int(eol - line)), table, out);
+            return eol + 1;
+        }
+        walk.add(table, cp);
     }
-    result.append(QLatin1Char('\n'));
+
+    const uchar *e = p;
+    const char *eol = *p == '\n' ? reinterpret_cast<const char *>(p)
+                                 : static_cast<const char *>(memchr(p, '\n', size_t(stop - p)));
+    if (e != s) {
+        char *o = out.room((e - s) + 2 + kMaxCodeBytes);
+        memcpy(o, s, size_t(e - s));
+        o += e - s;
+        *o++ = '\t';
+        o = walk.writeCode(o);
+        *o++ = '\n';
+        out.done(o);
+    }
+    return eol ? eol + 1 : end;
 }
 
 } // namespace
 
-void appendResultLines(const PhraseList &phrases, const CodeTable &table, QString &result)
+void appendResultLines(const PhraseList &phrases, const CodeTable &table, QByteArray &result)
 {
-    for (const QByteArray &entry : phrases)
-        appendResultLine(entry, table, result);
+    // A line gains a TAB and a code of a few bytes: twice the phrases is
+    // seldom outgrown.
+    Output out(result, 2 * qsizetype(phrases.size()) + 64);
+    const char *p = phrases.constData();
+    const char *end = p + phrases.size();
+    while (p < end)
+        p = writeResultLine(p, end, table, out);
 }
 
-WriteStatus writeResultFile(const QString &path, const QString &text)
+WriteStatus writeResultFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
         return WriteStatus::OpenFailed;
-    QTextStream out(&file);
-    out << text;
-    out.flush();
-    bool ok = out.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+    bool ok = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     ok = ok && file.error() == QFileDevice::NoError;
     return ok ? WriteStatus::Written : WriteStatus::WriteFailed;
@@ -140,7 +425,7 @@ Widget::Widget(QWidget *parent)
     setWindowTitle(QStringLiteral("Velkaro编码器"));
     setWindowFlags(Qt::WindowCloseButtonHint);
     setFixedSize(446, 211);
-    m_result = QString();
+    m_result = QByteArray();
     ui->lineEdit->setText(QStringLiteral("单字全码表/bm.txt"));
     // A missing default table is not worth a message at start-up.
     LoadCodes();

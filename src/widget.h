@@ -2,39 +2,64 @@
 #define WIDGET_H
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 namespace Ui {
 class Widget;
 }
 
-// A character's UTF-8 bytes to its full code.
-using CodeTable = QHash<QByteArray, QByteArray>;
+// The code table as the coding reads it: for each character (a Unicode code
+// point) whether the table holds it and the first two bytes of its full code,
+// the only part of a full code that a phrase's code ever takes. Kept in
+// directly indexed planes of 65536 characters, made when first needed.
+class CodeTable
+{
+public:
+    // Records that the table holds cp with this full code; a later call for
+    // the same character replaces the earlier one.
+    void insert(char32_t cp, const char *code, qsizetype size);
+    // Zero when the table does not hold cp; otherwise a non-zero value whose
+    // contributionSize() and contributionByte() give the contribution.
+    quint32 find(char32_t cp) const
+    {
+        const quint32 *plane = cp <= 0x10FFFF ? m_planes[cp >> 16].get() : nullptr;
+        return plane ? plane[cp & 0xFFFF] : 0;
+    }
+    static int contributionSize(quint32 entry) { return int(entry >> 24) & 3; }
+    static char contributionByte(quint32 entry, int i) { return char(entry >> (8 * i)); }
+
+private:
+    std::unique_ptr<quint32[]> m_planes[17];
+};
 
 // Adds the entries of a code table file's bytes to table: CRs dropped, LF
 // lines, a line an entry only when it holds exactly one TAB; later lines win.
-void parseCodeTable(QByteArray bytes, CodeTable &table);
+// A key that is not exactly one character can never be looked up, so it is
+// not kept.
+void parseCodeTable(const QByteArray &bytes, CodeTable &table);
 
 // Reads a code table file into table; false when the file does not open.
 bool readCodeTableFile(const QString &path, CodeTable &table);
 
-// The phrases of a phrase file, one entry a line.
-using PhraseList = QList<QByteArray>;
+// The phrases of a phrase file: its text as UTF-8 without CRs, one entry a
+// line. No entry holds LF, so the lines are the list, and one buffer holds it
+// without an allocation per phrase.
+using PhraseList = QByteArray;
 
-// Reads a phrase file's lines as UTF-8 into phrases; false when the file does
-// not open. A file of zero bytes leaves phrases as they were.
+// Reads a phrase file into phrases; false when the file does not open. A file
+// of zero bytes leaves phrases as they were.
 bool readPhraseFile(const QString &path, PhraseList &phrases);
 
-// Appends "phrase TAB code LF" for every non-empty phrase.
-void appendResultLines(const PhraseList &phrases, const CodeTable &table, QString &result);
+// Appends "phrase TAB code LF", in UTF-8, for every non-empty entry.
+void appendResultLines(const PhraseList &phrases, const CodeTable &table, QByteArray &result);
 
 enum class WriteStatus { Written, OpenFailed, WriteFailed };
 
-// Empties or creates the file at path and writes text to it as UTF-8.
-WriteStatus writeResultFile(const QString &path, const QString &text);
+// Empties or creates the file at path and writes bytes to it.
+WriteStatus writeResultFile(const QString &path, const QByteArray &bytes);
 
 class Widget : public QWidget
 {
@@ -54,7 +79,7 @@ private:
     bool LoadCodes();
 
     Ui::Widget *ui;
-    QString m_result;
+    QByteArray m_result;  // the result lines, UTF-8
     CodeTable m_codes;
     PhraseList m_words;
 };
