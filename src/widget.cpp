@@ -123,6 +123,24 @@ bool isWellFormedUtf8(const char *data, qsizetype size)
     return true;
 }
 
+// Where the toolkit's text stream, reading well-formed UTF-8, drops a U+FEFF
+// as a byte-order mark, or -1. It reads 16384 bytes at a time and takes the
+// first character that is not ASCII for a mark when that is U+FEFF and it
+// opens a read or reaches into one: at the very start of the file, or after
+// nothing but ASCII.
+qsizetype streamByteOrderMark(const QByteArray &bytes)
+{
+    constexpr qsizetype kStreamRead = 16384;
+    const char *data = bytes.constData();
+    qsizetype i = 0;
+    while (i < bytes.size() && uchar(data[i]) < 0x80)
+        ++i;
+    if (bytes.size() - i < 3 || memcmp(data + i, "\xEF\xBB\xBF", 3) != 0)
+        return -1;
+    const qsizetype offset = i % kStreamRead;
+    return offset == 0 || offset > kStreamRead - 3 ? i : -1;
+}
+
 QByteArray withoutCRs(const QByteArray &bytes)
 {
     if (!memchr(bytes.constData(), '\r', size_t(bytes.size())))
@@ -191,10 +209,11 @@ bool readPhraseFile(const QString &path, PhraseList &phrases)
 
     const bool otherUnicode = bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE")
             || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4));
-    const int bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (!otherUnicode && isWellFormedUtf8(bytes.constData() + bom, bytes.size() - bom)) {
-        // Decoding and encoding again would give the same bytes.
-        phrases = withoutCRs(bom ? bytes.mid(bom) : bytes);
+    if (!otherUnicode && isWellFormedUtf8(bytes.constData(), bytes.size())) {
+        // Decoding and encoding again would give the same bytes, less the one
+        // U+FEFF that the text stream takes for a byte-order mark.
+        const qsizetype mark = streamByteOrderMark(bytes);
+        phrases = withoutCRs(mark < 0 ? bytes : QByteArray(bytes).remove(int(mark), 3));
         return true;
     }
 

@@ -212,6 +212,8 @@ private slots:
     void generatedFiles();
     void arbitraryEntries();
     void largeFiles();
+    void markAtStreamReads_data();
+    void markAtStreamReads();
     void writtenFile();
 
 private:
@@ -283,6 +285,35 @@ void TestDifferential::largeFiles()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// The text stream reads a file 16384 bytes at a time, and a U+FEFF that
+// opens a read, or reaches into one, after nothing but ASCII counts as a
+// byte-order mark.
+void TestDifferential::markAtStreamReads_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("before");
+    for (int offset : {0, 1, 2, 3, 16380, 16381, 16382, 16383, 16384, 16385, 32766, 32767, 32768, 49152}) {
+        const QByteArray tag = QByteArray::number(offset);
+        QTest::newRow(tag + ", ASCII before") << offset << QByteArray("a\r\nb ");
+        QTest::newRow(tag + ", a character before") << offset << QByteArray("a\xC3\xA9" "b ");
+    }
+}
+
+void TestDifferential::markAtStreamReads()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, before);
+    QByteArray phrases;
+    while (phrases.size() < offset)
+        phrases += before;
+    phrases.truncate(offset);
+    // A cut-off character would send the file down the toolkit's own path.
+    while (!phrases.isEmpty() && uchar(phrases.back()) >= 0x80)
+        phrases.back() = 'x';
+    phrases += "\xEF\xBB\xBF" "b\n\xEF\xBB\xBF\xE4\xB8\xAD\n";
+    compareCase(m_dir.path(), "b\tcd\n\xEF\xBB\xBF\tef\n\xE4\xB8\xAD\tgh\n", phrases);
 }
 
 // What reaches the disk is the result text itself.
