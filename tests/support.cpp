@@ -207,6 +207,9 @@ ModalAnswers::Answer fileDialog(const QString &path, bool save)
         QFileDialog *dialog = expected<QFileDialog>(w, "a file dialog");
         if (!dialog)
             return;
+        // Modal to the program's window, not a window of its own.
+        CHECK_EQ(QByteArray(dialog->parentWidget() ? dialog->parentWidget()->metaObject()->className() : ""),
+                 QByteArray("Widget"));
         CHECK_EQ(dialog->windowTitle(), QStringLiteral("open file"));
         CHECK_EQ(dialog->directory().absolutePath(), QStringLiteral("/"));
         CHECK_EQ(dialog->nameFilters(),
@@ -233,6 +236,8 @@ ModalAnswers::Answer messageBox(const QString &title, const QString &text, int b
         QMessageBox *box = expected<QMessageBox>(w, "a message box");
         if (!box)
             return;
+        CHECK_EQ(QByteArray(box->parentWidget() ? box->parentWidget()->metaObject()->className() : ""),
+                 QByteArray("Widget"));
         CHECK_EQ(box->windowTitle(), title);
         CHECK_EQ(box->text(), text);
         CHECK_EQ(int(box->standardButtons()), button);

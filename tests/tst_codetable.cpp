@@ -112,9 +112,19 @@ void TestCodeTable::format()
     support::writeFile(dir.filePath(kDefaultTable), bytes);
     QByteArray phrases;
     QByteArray expected;
+    // A character found with a code, to follow each absent one: an absent
+    // character stops the walk, one with an empty code would let it through.
+    QByteArray witness;
+    for (const auto &probe : probes)
+        if (!probe.second.isEmpty() && witness.isEmpty())
+            witness = probe.first;
     for (const auto &probe : probes) {
         phrases += probe.first + '\n';
         expected += probe.first + '\t' + probe.second + '\n';
+        if (probe.second.isNull() && !witness.isEmpty()) {
+            phrases += probe.first + witness + '\n';
+            expected += probe.first + witness + "\t\n";
+        }
     }
     const QString phraseFile = dir.filePath(QStringLiteral("probes.txt"));
     support::writeFile(phraseFile, phrases);

@@ -3,6 +3,7 @@
 
 #include "support.h"
 #include "widget.h"
+#include "ui_widget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,6 +61,8 @@ private slots:
     void init();
     void cleanup();
 
+    void formSetUpAlone_data();
+    void formSetUpAlone();
     void frameAndSize();
     void children_data();
     void children();
@@ -102,6 +105,35 @@ void TestWindow::cleanup()
     m_answers.reset();
     m_cwd.reset();
     m_dir.reset();
+}
+
+// The form on a window of its own, before the window's constructor would
+// give it its title, frame, size limits and table path.
+void TestWindow::formSetUpAlone_data()
+{
+    QTest::addColumn<QString>("nameBefore");
+    QTest::addColumn<QString>("nameAfter");
+    QTest::newRow("unnamed window") << QString() << QStringLiteral("Widget");
+    QTest::newRow("named window keeps its name") << QStringLiteral("mine") << QStringLiteral("mine");
+}
+
+void TestWindow::formSetUpAlone()
+{
+    QFETCH(QString, nameBefore);
+    QFETCH(QString, nameAfter);
+    QWidget window;
+    window.setObjectName(nameBefore);
+    Ui::Widget form;
+    form.setupUi(&window);
+    QCOMPARE(window.objectName(), nameAfter);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Widget"));
+    QCOMPARE(window.size(), QSize(446, 211));
+    QVERIFY(window.isEnabled());
+    QCOMPARE(window.children().size(), 10);
+    for (QLineEdit *field : {form.lineEdit, form.lineEdit2, form.lineEdit3}) {
+        QCOMPARE(field->parentWidget(), &window);
+        QCOMPARE(field->text(), QString());
+    }
 }
 
 void TestWindow::frameAndSize()
