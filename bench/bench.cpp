@@ -36,6 +36,9 @@
 #ifndef Q_OS_WIN
 #include <sys/resource.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // ---------------------------------------------------------------------------
 // Every call into the program lives in this block, so that a change of its
@@ -342,6 +345,13 @@ void check(bool ok, const char *what)
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // glibc hands a freed large buffer back to later allocations only up to
+    // a size it raises as it goes (at most 32 MB): repeated runs of the small
+    // list would reuse warm pages that the large list, and a person's first
+    // press, never get. A fixed threshold gives every run fresh pages.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     int scale = 1, runs = 5;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
