@@ -34,10 +34,6 @@ void warnOpenFailed(QWidget *parent)
                          QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-} // namespace
-
-namespace {
-
 // Decodes the well-formed UTF-8 sequence at p into cp and steps over it, or
 // gives false. Well-formed as the toolkit's decoder takes it: no overlong
 // form, no surrogate, nothing above U+10FFFF, noncharacters allowed.
@@ -180,7 +176,8 @@ void parseCodeTable(const QByteArray &input, CodeTable &table)
                 keep = false;
         if (keep)
             table.insert(cp, reinterpret_cast<const char *>(code), p - code);
-        ++p;
+        if (p < end)
+            ++p; // the LF
     }
 }
 
