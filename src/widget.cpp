@@ -327,6 +327,18 @@ public:
     }
     void done(const char *end) { m_used = end - m_bytes.constData(); }
 
+    // One result line: the phrase's UTF-8, a TAB, the walk's code, LF.
+    void writeLine(const char *phrase, qsizetype size, const Walk &walk)
+    {
+        char *o = room(size + 2 + kMaxCodeBytes);
+        memcpy(o, phrase, size_t(size));
+        o += size;
+        *o++ = '\t';
+        o = walk.writeCode(o);
+        *o++ = '\n';
+        done(o);
+    }
+
 private:
     // What one QByteArray can hold.
     static constexpr qsizetype kMaxSize = std::numeric_limits<int>::max() - 64;
@@ -352,13 +364,7 @@ void writeDecodedLine(const QByteArray &entry, const CodeTable &table, Output &o
         }
     }
     const QByteArray text = phrase.toUtf8();
-    char *o = out.room(text.size() + 2 + kMaxCodeBytes);
-    memcpy(o, text.constData(), size_t(text.size()));
-    o += text.size();
-    *o++ = '\t';
-    o = walk.writeCode(o);
-    *o++ = '\n';
-    out.done(o);
+    out.writeLine(text.constData(), text.size(), walk);
 }
 
 // Codes the entry that starts at line and gives where the next one starts.
@@ -389,23 +395,15 @@ const char *writeResultLine(const char *line, const char *end, const CodeTable &
             if (!eol)
                 eol = end;
             writeDecodedLine(QByteArray::fromRawData(line, int(eol - line)), table, out);
-            return eol + 1;
+            return eol == end ? end : eol + 1;
         }
         walk.add(table, cp);
     }
 
-    const uchar *e = p;
+    if (p != s)
+        out.writeLine(reinterpret_cast<const char *>(s), p - s, walk);
     const char *eol = *p == '\n' ? reinterpret_cast<const char *>(p)
                                  : static_cast<const char *>(memchr(p, '\n', size_t(stop - p)));
-    if (e != s) {
-        char *o = out.room((e - s) + 2 + kMaxCodeBytes);
-        memcpy(o, s, size_t(e - s));
-        o += e - s;
-        *o++ = '\t';
-        o = walk.writeCode(o);
-        *o++ = '\n';
-        out.done(o);
-    }
     return eol ? eol + 1 : end;
 }
 
