@@ -8,6 +8,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     fonts-wqy-microhei          # the captions are Chinese
     xvfb xauth x11-utils xdotool python3 python3-xlib   # the real-window test
+    clang libclang-rt-14-dev    # the fuzz targets: clang and its libFuzzer
+    clang-tidy cppcheck         # the static analysis
 )
 
 missing=()

@@ -10,5 +10,5 @@ int main(int argc, char *argv[])
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));
     Widget w;
     w.show();
-    return a.exec();
+    return QApplication::exec();
 }

@@ -235,7 +235,9 @@ namespace {
 // short form, the first ten bytes and the last two for the long one.
 struct CodeBuffer
 {
-    char head[10];
+    // Only the first headSize bytes are ever read, but a zeroed head costs
+    // next to nothing and leaves no byte of a Walk unset.
+    char head[10] = {};
     int headSize = 0;
     char tail[2] = {0, 0};
     int size = 0;

@@ -15,6 +15,9 @@ class Widget;
 // point) whether the table holds it and the first two bytes of its full code,
 // the only part of a full code that a phrase's code ever takes. Kept in
 // directly indexed planes of 65536 characters, made when first needed.
+// (clang-tidy 14 takes the compiler's own index in the implicit move of
+// m_planes for a reserved name of ours.)
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 class CodeTable
 {
 public:
