@@ -6,8 +6,10 @@
 #include <QDialogButtonBox>
 #include <QRegularExpression>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -16,7 +18,10 @@
 #include <QTextCodec>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -283,14 +288,59 @@ ModalAnswers::Answer pressButton(int button)
     };
 }
 
-ModalAnswers::Answer chooseThenRemove(const QString &path)
+namespace {
+
+// Chooses path in the open dialog and, as the dialog closes, makes change to
+// the file system and then runs afterwards.
+ModalAnswers::Answer chooseThenChange(const QString &path, const std::function<void()> &change,
+                                      const std::function<void()> &afterwards)
 {
     const ModalAnswers::Answer choose = fileDialog(path);
-    return [choose, path](QWidget *w) {
+    return [choose, change, afterwards](QWidget *w) {
         if (auto *dialog = qobject_cast<QDialog *>(w))
-            QObject::connect(dialog, &QDialog::finished, [path] { QFile::remove(path); });
+            QObject::connect(dialog, &QDialog::finished, [change, afterwards] {
+                change();
+                if (afterwards)
+                    afterwards();
+            });
         choose(w);
     };
+}
+
+} // namespace
+
+ModalAnswers::Answer chooseThenRemove(const QString &path, const std::function<void()> &afterwards)
+{
+    return chooseThenChange(path, [path] { CHECK_EQ(QFile::remove(path), true); }, afterwards);
+}
+
+ModalAnswers::Answer chooseThenReplaceWithFolder(const QString &path, const std::function<void()> &afterwards)
+{
+    return chooseThenChange(
+            path,
+            [path] {
+                CHECK_EQ(QFile::remove(path), true);
+                CHECK_EQ(QDir().mkdir(path), true);
+            },
+            afterwards);
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(edit, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(edit, &commit);
+        }
+    }
+    QCOMPARE(edit->text(), text);
 }
 
 QByteArray readFile(const QString &path)
@@ -379,6 +429,93 @@ QByteArray Window::encode(const QString &resultPath)
     answers.add(doneBox());
     press(QStringLiteral("button4"));
     return readFile(resultPath);
+}
+
+QString fileKind(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    const QString device = QStringLiteral("%1,%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+        return QStringLiteral("file");
+    case S_IFDIR:
+        return QStringLiteral("folder");
+    case S_IFSOCK:
+        return QStringLiteral("socket");
+    case S_IFLNK:
+        return QStringLiteral("link");
+    case S_IFIFO:
+        return QStringLiteral("fifo");
+    case S_IFBLK:
+        return QStringLiteral("block device ") + device;
+    case S_IFCHR:
+        return QStringLiteral("character device ") + device;
+    }
+    return QStringLiteral("mode %1").arg(st.st_mode, 0, 8);
+}
+
+bool FolderSnapshot::Entry::operator==(const Entry &other) const
+{
+    return kind == other.kind && size == other.size && modified == other.modified && bytes == other.bytes;
+}
+
+FolderSnapshot::Entries FolderSnapshot::read(const QString &root)
+{
+    const QDir dir(root);
+    QStringList paths{root};
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+
+    Entries entries;
+    for (const QString &path : paths) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            QTest::qFail(qPrintable(QStringLiteral("cannot look at %1").arg(path)), __FILE__, __LINE__);
+            continue;
+        }
+        Entry entry{fileKind(path), qint64(st.st_size),
+                    qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, QByteArray()};
+        if (S_ISREG(st.st_mode))
+            entry.bytes = readFile(path);
+        entries.insert(dir.relativeFilePath(path), entry);
+    }
+    return entries;
+}
+
+FolderSnapshot::FolderSnapshot(const QString &root)
+    : m_root(root)
+{
+    // 2001-09-09, long before any test ran.
+    const timespec past = {1000000000, 0};
+    const timespec times[2] = {past, past};
+    for (const QString &name : read(root).keys()) {
+        const QByteArray path = QFile::encodeName(QDir(root).filePath(name));
+        if (::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            QTest::qFail(qPrintable(QStringLiteral("cannot set the times of %1").arg(name)), __FILE__, __LINE__);
+    }
+    m_entries = read(root);
+}
+
+QStringList FolderSnapshot::changes() const
+{
+    const Entries now = read(m_root);
+    QStringList names = m_entries.keys() + now.keys();
+    names.sort();
+    names.removeDuplicates();
+    QStringList changes;
+    for (const QString &name : names) {
+        if (!now.contains(name))
+            changes << QStringLiteral("removed ") + name;
+        else if (!m_entries.contains(name))
+            changes << QStringLiteral("created ") + name;
+        else if (!(m_entries.value(name) == now.value(name)))
+            changes << QStringLiteral("changed ") + name;
+    }
+    return changes;
 }
 
 bool isTimingLine(const QString &text, const QString &label)

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -136,8 +137,17 @@ ModalAnswers::Answer doneBox();         // "提示" / "编码完成！", Yes
 ModalAnswers::Answer pressButton(int button);
 
 // The chosen file is gone by the time the program opens it: the dialog
-// sees it, and it is removed as the dialog closes.
-ModalAnswers::Answer chooseThenRemove(const QString &path);
+// sees it, and it is removed as the dialog closes. afterwards, when given,
+// runs right after that, before the program gets the path back.
+ModalAnswers::Answer chooseThenRemove(const QString &path, const std::function<void()> &afterwards = {});
+
+// Likewise, but a folder of the same name takes the file's place.
+ModalAnswers::Answer chooseThenReplaceWithFolder(const QString &path,
+                                                 const std::function<void()> &afterwards = {});
+
+// Replaces the text of edit as a person typing it would, the characters
+// beyond ASCII through an input method's commit.
+void typeInto(QLineEdit *edit, const QString &text);
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
@@ -153,6 +163,40 @@ public:
 
 private:
     int m_fd;
+};
+
+// What is at path, without following a link: "file", "folder", "socket",
+// "link", "fifo", "block device M,N", "character device M,N" or "missing".
+QString fileKind(const QString &path);
+
+// Everything in a folder, recursively: each entry's kind, size, modification
+// time and, for a file, its bytes. Taking it first sets every time back to a
+// fixed moment long past, so that any later write or any entry made or
+// removed in a folder shows as a new time, however coarse the clock.
+class FolderSnapshot
+{
+public:
+    explicit FolderSnapshot(const QString &root);
+
+    // How the folder differs now from when it was taken, by name relative
+    // to it ("." for the folder itself), sorted: "created NAME",
+    // "removed NAME", "changed NAME".
+    QStringList changes() const;
+
+private:
+    struct Entry
+    {
+        QString kind;
+        qint64 size;
+        qint64 modified; // nanoseconds
+        QByteArray bytes;
+        bool operator==(const Entry &other) const;
+    };
+    using Entries = QMap<QString, Entry>;
+    static Entries read(const QString &root);
+
+    QString m_root;
+    Entries m_entries;
 };
 
 // Whether text is the timing line with label: the label, a space and a

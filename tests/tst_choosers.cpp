@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -67,24 +66,6 @@ support::ModalAnswers::Answer tryMissingFile(const QString &path)
         open->click();
         QTest::keyClick(name, Qt::Key_Return);
     };
-}
-
-// Types text into edit, the Chinese part through an input method's commit as
-// a person's input method would deliver it.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClicks(edit, QString(c));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(edit, &commit);
-        }
-    }
 }
 
 } // namespace
@@ -218,7 +199,7 @@ void TestChoosers::cancelEmptiesField()
     if (typed.isNull()) {
         QCOMPARE(edit->text(), kDefaultTable);
     } else {
-        typeInto(edit, typed);
+        support::typeInto(edit, typed);
         QCOMPARE(edit->text(), typed);
     }
     win.log.clear();

@@ -67,12 +67,7 @@ public:
     // Replaces the result path as a person typing it would.
     void typeResultPath(const QString &text)
     {
-        QLineEdit *edit = win.field("lineEdit3");
-        QVERIFY(edit);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-        QCOMPARE(edit->text(), text);
+        support::typeInto(win.field("lineEdit3"), text);
     }
 
     // Names in the working directory besides the default table's folder.

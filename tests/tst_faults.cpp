@@ -1,0 +1,196 @@
+// Files that fail the program at the last moment: a chosen file gone or made
+// a folder before it is read, a result file that does not open or does not
+// take the bytes. Each fault gets its box, keeps the loaded table and phrase
+// list as they were, and writes nothing at all; the next good press writes
+// the result file and nothing else.
+
+#include "support.h"
+#include "widget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The default table, the table chosen over it, and phrases whose codes tell
+// which table (if any) and which phrases were used.
+const QByteArray kDefaultTable = QByteArray("甲\tabcd\n乙\tefgh\n丙\tijkl\n");
+const QByteArray kChosenTable = QByteArray("甲\tmnop\r\n乙\tqrst\r\n丙\tuvwx\r\n");
+const QByteArray kPhrases = QByteArray("甲乙\n乙丙甲\n");
+const QByteArray kResult = QByteArray("甲乙\tmnqr\n乙丙甲\tqruvmn\n");
+
+// What a file that goes away holds while the dialog shows it: different
+// codes and phrases, so that reading it after all would show.
+const QByteArray kVanishingTable = QByteArray("甲\tzzzz\n乙\tyyyy\n");
+const QByteArray kVanishingPhrases = QByteArray("丙\n");
+
+const QString kCalcTiming = QStringLiteral("calc codes takes(s):");
+// Joins a folder's changes, so that a failure names them.
+const QString kSeparator = QStringLiteral("; ");
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void chosenFileGoneBeforeRead_data();
+    void chosenFileGoneBeforeRead();
+    void resultFileFails_data();
+    void resultFileFails();
+
+private:
+    // A window whose table is the chosen one, not the default, and whose
+    // phrase list holds the phrases; its result path is "result.txt".
+    std::unique_ptr<support::Window> loadedWindow();
+    // Presses "编码" over a stale result file and checks that the press
+    // rewrites just that file, in place, with the loaded lists' lines.
+    void goodPressWritesOnlyResult(support::Window &win);
+
+    support::TestFolder m_folder;
+};
+
+void TestFaults::initTestCase()
+{
+    support::setUpLikeMain();
+}
+
+void TestFaults::init()
+{
+    m_folder.renew();
+    support::writeFile(m_folder.path(QStringLiteral("单字全码表/bm.txt")), kDefaultTable);
+    support::writeFile(m_folder.path(QStringLiteral("码表/第二.txt")), kChosenTable);
+    support::writeFile(m_folder.path(QStringLiteral("phrases.txt")), kPhrases);
+}
+
+void TestFaults::cleanup()
+{
+    m_folder.drop();
+}
+
+std::unique_ptr<support::Window> TestFaults::loadedWindow()
+{
+    std::unique_ptr<support::Window> win(new support::Window(m_folder.path()));
+    win->answers.add(support::fileDialog(m_folder.path(QStringLiteral("码表/第二.txt"))));
+    win->press(QStringLiteral("button"));
+    win->loadPhrases(m_folder.path(QStringLiteral("phrases.txt")));
+    return win;
+}
+
+void TestFaults::goodPressWritesOnlyResult(support::Window &win)
+{
+    QCOMPARE(win.field(QStringLiteral("lineEdit3"))->text(), QStringLiteral("result.txt"));
+    support::writeFile(m_folder.result(), QByteArray("stale\n"));
+    const support::FolderSnapshot before(m_folder.path());
+    win.log.clear();
+    win.answers.add(support::doneBox());
+    win.press(QStringLiteral("button4"));
+    QVERIFY(win.answers.allUsed());
+    QCOMPARE(win.timingLines(kCalcTiming), 1);
+    QCOMPARE(support::readFile(m_folder.result()), kResult);
+    // Written in place: a file made beside it and renamed over it would
+    // change the folder too.
+    QCOMPARE(before.changes().join(kSeparator), QStringLiteral("changed result.txt"));
+}
+
+void TestFaults::chosenFileGoneBeforeRead_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("folder");
+
+    QTest::newRow("phrase file removed") << "button2" << "lineEdit2" << kVanishingPhrases << false;
+    QTest::newRow("phrase file replaced by a folder") << "button2" << "lineEdit2" << kVanishingPhrases << true;
+    QTest::newRow("table removed") << "button" << "lineEdit" << kVanishingTable << false;
+    QTest::newRow("table replaced by a folder") << "button" << "lineEdit" << kVanishingTable << true;
+}
+
+void TestFaults::chosenFileGoneBeforeRead()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, folder);
+
+    auto win = loadedWindow();
+    QCOMPARE(win->encode(m_folder.result()), kResult);
+
+    const QString chosen = m_folder.path(QStringLiteral("新/gone.txt"));
+    support::writeFile(chosen, bytes);
+    // Taken once the file is gone, so that it holds what the program finds.
+    std::optional<support::FolderSnapshot> before;
+    const auto takeSnapshot = [&] { before.emplace(m_folder.path()); };
+    win->answers.add(folder ? support::chooseThenReplaceWithFolder(chosen, takeSnapshot)
+                            : support::chooseThenRemove(chosen, takeSnapshot));
+    win->answers.add(support::openFailedBox());
+    win->log.clear();
+    win->press(button);
+    QVERIFY(win->answers.allUsed());
+    QVERIFY(before);
+    QCOMPARE(before->changes().join(kSeparator), QString());
+    QCOMPARE(support::fileKind(chosen), folder ? QStringLiteral("folder") : QStringLiteral("missing"));
+    QCOMPARE(win->field(field)->text(), chosen);
+    // No timing line of a load, nor anything else.
+    QCOMPARE(win->log.debugLines(), QStringList());
+
+    goodPressWritesOnlyResult(*win);
+}
+
+void TestFaults::resultFileFails_data()
+{
+    // A name in the test folder, which holds "folder" and "socket", or an
+    // absolute path.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("full device") << "/dev/full" << "character device 1,7" << true;
+    QTest::newRow("under a missing folder") << "missing/result.txt" << "missing" << false;
+    QTest::newRow("folder") << "folder" << "folder" << false;
+    QTest::newRow("socket file") << "socket" << "socket" << false;
+}
+
+void TestFaults::resultFileFails()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+
+    QVERIFY(QDir(m_folder.path()).mkdir(QStringLiteral("folder")));
+    support::SocketFile socket(m_folder.path(QStringLiteral("socket")));
+    auto win = loadedWindow();
+    QCOMPARE(win->encode(m_folder.result()), kResult);
+
+    const QString path = QDir(m_folder.path()).filePath(target);
+    QCOMPARE(support::fileKind(path), kind);
+    QLineEdit *resultField = win->field(QStringLiteral("lineEdit3"));
+    support::typeInto(resultField, path);
+    const support::FolderSnapshot before(m_folder.path());
+    win->log.clear();
+    win->answers.add(opens ? support::writeFailedBox() : support::openFailedBox());
+    win->press(QStringLiteral("button4"));
+    QVERIFY(win->answers.allUsed());
+    QCOMPARE(support::fileKind(path), kind);
+    QCOMPARE(before.changes().join(kSeparator), QString());
+    QCOMPARE(resultField->text(), path);
+    QCOMPARE(win->timingLines(kCalcTiming), 1);
+    QCOMPARE(win->log.debugLines().size(), 1);
+
+    // The lines of the failed press are gone: the next file holds them once.
+    support::typeInto(resultField, QStringLiteral("result.txt"));
+    goodPressWritesOnlyResult(*win);
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
