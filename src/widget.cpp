@@ -137,6 +137,38 @@ qsizetype streamByteOrderMark(const QByteArray &bytes)
     return offset == 0 || offset > kStreamRead - 3 ? i : -1;
 }
 
+// Reads the whole of an open file. A file too large for one byte array reads
+// as nothing at all, so that and a failed read both give false: such a file
+// is one that could not be read, not an empty one.
+bool readAllOf(QFile &file, QByteArray &bytes)
+{
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError && (!bytes.isEmpty() || file.size() == 0);
+}
+
+// The size of text in UTF-8, counting three bytes for a surrogate without
+// its partner, whatever the encoder puts in its place.
+qsizetype mostUtf8Bytes(const QString &text)
+{
+    qsizetype size = 0;
+    const QChar *c = text.constData();
+    const QChar *end = c + text.size();
+    for (; c < end; ++c) {
+        const char16_t u = c->unicode();
+        if (u < 0x80) {
+            size += 1;
+        } else if (u < 0x800) {
+            size += 2;
+        } else if (c->isHighSurrogate() && c + 1 < end && c[1].isLowSurrogate()) {
+            size += 4;
+            ++c;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
 QByteArray withoutCRs(const QByteArray &bytes)
 {
     if (!memchr(bytes.constData(), '\r', size_t(bytes.size())))
@@ -184,9 +216,9 @@ void parseCodeTable(const QByteArray &input, CodeTable &table)
 bool readCodeTableFile(const QString &path, CodeTable &table)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || !readAllOf(file, bytes))
         return false;
-    const QByteArray bytes = file.readAll();
     file.close();
     parseCodeTable(bytes, table);
     return true;
@@ -199,7 +231,9 @@ bool readPhraseFile(const QString &path, PhraseList &phrases)
         return false;
     // The raw bytes: CRs go below, once the encoding is known.
     file.setTextModeEnabled(false);
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (!readAllOf(file, bytes))
+        return false;
     file.close();
     if (bytes.isEmpty())
         return true;
@@ -216,16 +250,29 @@ bool readPhraseFile(const QString &path, PhraseList &phrases)
 
     // Another Unicode form, or bytes to replace: the toolkit's text stream
     // decides, as it would reading the file itself. In text mode it drops
-    // the CRs of the decoded text.
-    QBuffer device;
-    device.setData(bytes);
-    device.open(QIODevice::ReadOnly | QIODevice::Text);
+    // the CRs of the decoded text. Text it could not hold, or whose UTF-8
+    // could not be held, makes a file that could not be read.
+    const qsizetype mostCharacters = otherUnicode ? bytes.size() / 2 + 1 : bytes.size();
+    if (mostCharacters > kMaxResultSize / 2)
+        return false;
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-    QTextStream in(&device);
-    in.setCodec(utf8);
+    QString text;
+    {
+        // The raw bytes go once decoded: the text and its UTF-8 are enough
+        // to hold at once.
+        QBuffer device;
+        device.setData(bytes);
+        bytes.clear();
+        device.open(QIODevice::ReadOnly | QIODevice::Text);
+        QTextStream in(&device);
+        in.setCodec(utf8);
+        text = in.readAll();
+    }
+    if (mostUtf8Bytes(text) > kMaxResultSize)
+        return false;
     // The codec, not QString::toUtf8: it drops a surrogate left alone at the
     // end where toUtf8 would write a '?'.
-    phrases = utf8->fromUnicode(in.readAll());
+    phrases = utf8->fromUnicode(text);
     return true;
 }
 
@@ -305,25 +352,33 @@ struct Walk
 };
 
 // The result text being written: grown ahead of each line, cut to what was
-// written at the end.
+// written at the end. When a line would take it past its limit, it is full:
+// it takes no more lines and ends as it began.
 class Output
 {
 public:
-    Output(QByteArray &bytes, qsizetype expected)
-        : m_bytes(bytes), m_used(bytes.size())
+    // Made for the lines of phrases: a line gains a TAB and a code of a few
+    // bytes, so twice the phrases is seldom outgrown.
+    Output(QByteArray &bytes, const PhraseList &phrases, qsizetype limit)
+        : m_bytes(bytes), m_start(bytes.size()), m_used(m_start), m_limit(qMin(limit, kMaxResultSize))
     {
-        m_bytes.resize(int(qMin<qsizetype>(m_used + expected, kMaxSize)));
+        m_bytes.resize(int(qBound(m_used, m_used + 2 * qsizetype(phrases.size()) + 64, m_limit)));
     }
-    ~Output() { m_bytes.resize(int(m_used)); }
+    ~Output() { m_bytes.resize(int(m_full ? m_start : m_used)); }
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
 
+    bool full() const { return m_full; }
+
+    // Room for n more bytes, or null once the limit is reached.
     char *room(qsizetype n)
     {
         if (m_used + n > m_bytes.size()) {
-            if (m_used + n > kMaxSize)
-                qBadAlloc();
-            m_bytes.resize(int(qBound<qsizetype>(m_used + n, m_bytes.size() + m_bytes.size() / 2, kMaxSize)));
+            if (m_full || m_used + n > m_limit) {
+                m_full = true;
+                return nullptr;
+            }
+            m_bytes.resize(int(qBound<qsizetype>(m_used + n, m_bytes.size() + m_bytes.size() / 2, m_limit)));
         }
         return m_bytes.data() + m_used;
     }
@@ -333,6 +388,8 @@ public:
     void writeLine(const char *phrase, qsizetype size, const Walk &walk)
     {
         char *o = room(size + 2 + kMaxCodeBytes);
+        if (!o)
+            return;
         memcpy(o, phrase, size_t(size));
         o += size;
         *o++ = '\t';
@@ -342,10 +399,11 @@ public:
     }
 
 private:
-    // What one QByteArray can hold.
-    static constexpr qsizetype kMaxSize = std::numeric_limits<int>::max() - 64;
     QByteArray &m_bytes;
+    const qsizetype m_start;
     qsizetype m_used;
+    const qsizetype m_limit;
+    bool m_full = false;
 };
 
 // An entry that is not well-formed UTF-8 goes through the toolkit's decoding,
@@ -411,15 +469,14 @@ const char *writeResultLine(const char *line, const char *end, const CodeTable &
 
 } // namespace
 
-void appendResultLines(const PhraseList &phrases, const CodeTable &table, QByteArray &result)
+bool appendResultLines(const PhraseList &phrases, const CodeTable &table, QByteArray &result, qsizetype limit)
 {
-    // A line gains a TAB and a code of a few bytes: twice the phrases is
-    // seldom outgrown.
-    Output out(result, 2 * qsizetype(phrases.size()) + 64);
+    Output out(result, phrases, limit);
     const char *p = phrases.constData();
     const char *end = p + phrases.size();
-    while (p < end)
+    while (p < end && !out.full())
         p = writeResultLine(p, end, table, out);
+    return !out.full();
 }
 
 WriteStatus writeResultFile(const QString &path, const QByteArray &bytes)
@@ -502,10 +559,12 @@ void Widget::CalcCodes()
     // Every press starts afresh: lines of a computation whose file could not
     // be written must not turn up in the next file.
     m_result.clear();
-    appendResultLines(m_words, m_codes, m_result);
+    const bool fits = appendResultLines(m_words, m_codes, m_result);
     qDebug() << "calc codes takes(s):" << start.msecsTo(QTime::currentTime());
 
-    const WriteStatus status = writeResultFile(ui->lineEdit3->text(), m_result);
+    // Lines too many to hold cannot be written: the file is left alone
+    // rather than emptied and given a part of them.
+    const WriteStatus status = fits ? writeResultFile(ui->lineEdit3->text(), m_result) : WriteStatus::WriteFailed;
     m_result.clear();
     switch (status) {
     case WriteStatus::OpenFailed:

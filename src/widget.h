@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 
 namespace Ui {
@@ -44,7 +45,8 @@ private:
 // not kept.
 void parseCodeTable(const QByteArray &bytes, CodeTable &table);
 
-// Reads a code table file into table; false when the file does not open.
+// Reads a code table file into table; false when the file does not open or
+// cannot be read whole.
 bool readCodeTableFile(const QString &path, CodeTable &table);
 
 // The phrases of a phrase file: its text as UTF-8 without CRs, one entry a
@@ -52,12 +54,19 @@ bool readCodeTableFile(const QString &path, CodeTable &table);
 // without an allocation per phrase.
 using PhraseList = QByteArray;
 
-// Reads a phrase file into phrases; false when the file does not open. A file
-// of zero bytes leaves phrases as they were.
+// Reads a phrase file into phrases; false when the file does not open or
+// cannot be read whole. A file of zero bytes leaves phrases as they were.
 bool readPhraseFile(const QString &path, PhraseList &phrases);
 
-// Appends "phrase TAB code LF", in UTF-8, for every non-empty entry.
-void appendResultLines(const PhraseList &phrases, const CodeTable &table, QByteArray &result);
+// What one QByteArray can hold.
+constexpr qsizetype kMaxResultSize = std::numeric_limits<int>::max() - 64;
+
+// Appends "phrase TAB code LF", in UTF-8, for every non-empty entry. When
+// the lines would take result past limit bytes (a line needs room for the
+// longest code it could have), result is left as it was and the answer is
+// false.
+bool appendResultLines(const PhraseList &phrases, const CodeTable &table, QByteArray &result,
+                       qsizetype limit = kMaxResultSize);
 
 enum class WriteStatus { Written, OpenFailed, WriteFailed };
 

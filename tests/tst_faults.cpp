@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 #include <memory>
 #include <optional>
@@ -48,6 +51,10 @@ private slots:
     void chosenFileGoneBeforeRead();
     void resultFileFails_data();
     void resultFileFails();
+    void fileTooLargeToHold_data();
+    void fileTooLargeToHold();
+    void resultTooLargeToHold_data();
+    void resultTooLargeToHold();
 
 private:
     // A window whose table is the chosen one, not the default, and whose
@@ -190,6 +197,81 @@ void TestFaults::resultFileFails()
     // The lines of the failed press are gone: the next file holds them once.
     support::typeInto(resultField, QStringLiteral("result.txt"));
     goodPressWritesOnlyResult(*win);
+}
+
+void TestFaults::fileTooLargeToHold_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size");
+
+    const qint64 byteArray = std::numeric_limits<int>::max();
+    QTest::newRow("phrase file") << "button2" << kVanishingPhrases << byteArray + 4096;
+    QTest::newRow("table") << "button" << kVanishingTable << byteArray + 4096;
+    // Read whole, but a byte that is no UTF-8 sends it to the text stream,
+    // whose text it would not fit in.
+    QTest::newRow("phrase file, more characters than a string holds")
+            << "button2" << QByteArray("\xFF") + kVanishingPhrases << byteArray / 2 + 4096;
+}
+
+// More than one byte array can hold: it reads as nothing, which must not
+// pass for an empty file.
+void TestFaults::fileTooLargeToHold()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+
+    auto win = loadedWindow();
+    QCOMPARE(win->encode(m_folder.result()), kResult);
+
+    // Beside the test folder, whose snapshot reads every file, and sparse
+    // where the file system allows.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString chosen = elsewhere.filePath(QStringLiteral("large.txt"));
+    support::writeFile(chosen, bytes);
+    QFile file(chosen);
+    QVERIFY(file.resize(size));
+
+    const support::FolderSnapshot before(m_folder.path());
+    win->answers.add(support::fileDialog(chosen));
+    win->answers.add(support::openFailedBox());
+    win->log.clear();
+    win->press(button);
+    QVERIFY(win->answers.allUsed());
+    QCOMPARE(before.changes().join(kSeparator), QString());
+    QCOMPARE(win->log.debugLines(), QStringList());
+
+    goodPressWritesOnlyResult(*win);
+}
+
+void TestFaults::resultTooLargeToHold_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("fits");
+
+    // Lines go after "earlier\n", 8 bytes; each needs room for its phrase,
+    // a TAB, LF and the longest code there could be, 36 bytes.
+    QTest::newRow("ample") << 1000 << true;
+    QTest::newRow("the first line fits, the second not") << 60 << false;
+    QTest::newRow("no line fits") << 20 << false;
+    QTest::newRow("already past the limit") << 4 << false;
+}
+
+// More lines than the result can hold: none of them is kept, and the answer
+// says so, rather than a part of them passing for the whole.
+void TestFaults::resultTooLargeToHold()
+{
+    QFETCH(int, limit);
+    QFETCH(bool, fits);
+
+    CodeTable table;
+    parseCodeTable(kChosenTable, table);
+    const QByteArray earlier = "earlier\n";
+    QByteArray result = earlier;
+    QCOMPARE(appendResultLines(kPhrases, table, result, limit), fits);
+    QCOMPARE(result, fits ? earlier + kResult : earlier);
 }
 
 QTEST_MAIN(TestFaults)
