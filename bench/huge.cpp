@@ -13,6 +13,23 @@
 //   window-binary   binary-phrases through the window's buttons, its dialogs
 //                   answered, then through the functions to compare results
 //
+// and what the window must refuse, through its buttons, with the box each
+// press must end with and what must stay as it was:
+//
+//   result-too-large   127 million phrases of the usual shape, a file that
+//                      loads but a result past what a byte array holds: the
+//                      code button must fail and leave the result file alone,
+//                      and appendResultLines alone must leave its result as
+//                      it was
+//   binary-800m        the usual list coded, then 800 MiB of 0xFF bytes in
+//                      lines of 200 as the phrase file, whose UTF-8 would not
+//                      fit: refused, and the list coded again the same
+//   over-2g            the usual list coded, then a sparse file of 2 GiB and
+//                      4 KiB as the phrase file and as the table: both
+//                      refused, and the list coded again the same
+//
+// after which the refused file goes through the functions alone as well.
+//
 // One case a process, so that the figures belong to it alone. Every stage of
 // a run is timed and its peak memory taken above what the process held before
 // it (Linux: the peak is reset through /proc/self/clear_refs). The result is
@@ -141,6 +158,24 @@ void joinLines(const QString &from, const QString &to, qint64 size, bool lineEnd
         out.buffer().append('\n');
 }
 
+// Lines of lineBytes each: one byte repeated, then LF.
+void writeRepeatedLines(const QString &path, char byte, int lineBytes, qint64 count)
+{
+    const QByteArray line = QByteArray(lineBytes - 1, byte) + '\n';
+    ChunkWriter out(path);
+    for (qint64 i = 0; i < count; ++i) {
+        out.buffer().append(line);
+        out.maybeFlush();
+    }
+}
+
+// A file of size bytes of which nothing is written, so it takes no room.
+void writeSparse(const QString &path, qint64 size)
+{
+    QFile f(path);
+    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(size), "sparse file");
+}
+
 // The usual table, then lines of characters drawn from all supplementary
 // planes and repeats of the table's own characters with other codes, which
 // replace the earlier ones.
@@ -162,6 +197,7 @@ void appendTableLines(const QString &path, const Input &in, int count)
 
 struct Files {
     QString table, phrases, result;
+    QString refused;              // a file the window must refuse
     bool generatorPhrases = true; // well-formed lines of the generator's characters
     bool manyLines = true;        // worth coding again in pieces
 };
@@ -195,6 +231,21 @@ bool generate(const QString &name, const QString &root, Files &files)
         writeRandomBytes(binary, kBinary, 424242u);
         files.table = binary;
         writePhrases(files.phrases, input, 500000);
+    } else if (name == QLatin1String("result-too-large")) {
+        // About 10.4 bytes a phrase in the file and 17.4 in the result: 1.3 GB
+        // that load, 2.2 GB of lines that cannot be held.
+        writePhrases(files.phrases, input, 127000000);
+        files.manyLines = false;
+    } else if (name == QLatin1String("binary-800m")) {
+        writePhrases(files.phrases, input, 500000);
+        files.refused = root + QStringLiteral("/ff.bin");
+        writeRepeatedLines(files.refused, char(0xFF), 200, (800LL << 20) / 200);
+        files.manyLines = false;
+    } else if (name == QLatin1String("over-2g")) {
+        writePhrases(files.phrases, input, 500000);
+        files.refused = root + QStringLiteral("/sparse.bin");
+        writeSparse(files.refused, (2LL << 30) + 4096);
+        files.manyLines = false;
     } else {
         return false;
     }
@@ -372,12 +423,13 @@ Digest codedInPieces(const Files &files, const QString &piecePath, const QString
 class Answers : public QObject
 {
 public:
-    explicit Answers(const QString &path) : m_path(path)
+    explicit Answers(const QString &path = QString()) : m_path(path)
     {
         m_poll.setInterval(10);
         connect(&m_poll, &QTimer::timeout, this, &Answers::answer);
         m_poll.start();
     }
+    void setPath(const QString &path) { m_path = path; }
     QStringList said;
 
 private:
@@ -393,7 +445,7 @@ private:
             name->setText(m_path);
             buttons->button(QDialogButtonBox::Open)->click();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            said << box->text();
+            said << box->windowTitle() + QStringLiteral(": ") + box->text();
             box->buttons().value(0)->click();
         } else if (auto *other = qobject_cast<QDialog *>(modal)) {
             said << QStringLiteral("unexpected %1").arg(QLatin1String(modal->metaObject()->className()));
@@ -440,6 +492,173 @@ void printStages(const std::vector<const char *> &names, const std::vector<std::
     std::printf("whole run's peak above the memory before its first stage: %.1f MB\n", pipeline);
 }
 
+// ----- refusals ----------------------------------------------------------------
+
+const QString kOpenFailed = QStringLiteral("打开文件: 打开文件失败！");
+const QString kWriteFailed = QStringLiteral("写入文件: 写入文件失败！");
+const QString kCoded = QStringLiteral("提示: 编码完成！");
+
+// What the result file holds before a press that must leave it alone.
+const QByteArray kEarlierResult("中国\tgbnc\nearlier result, to be left alone\n");
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    check(f.open(QIODevice::ReadOnly), "result file read");
+    return f.readAll();
+}
+
+qint64 fileBytes(const QString &path) { return QFileInfo(path).size(); }
+
+// A press of one of the window's buttons: the path its file dialog is given
+// and the box it must end with, none for a chooser that loads.
+struct Press {
+    const char *stage;
+    QAbstractButton *(*button)(program::State &);
+    QString path;
+    QString box;
+    double inputMb; // what its peak is set against
+};
+
+QString saidText(const QStringList &said)
+{
+    return said.isEmpty() ? QStringLiteral("no box") : said.join(QStringLiteral(" | "));
+}
+
+// The window opened, then its presses in order, each timed, with what their
+// boxes said; then whether what was loaded or written before stayed. Where
+// the result is too large, appendResultLines alone as well.
+int refusals(const QString &name, const Files &files, const QString &root, int runs)
+{
+    using program::codeButton;
+    using program::phraseChooser;
+    using program::tableChooser;
+    const bool tooLarge = name == QLatin1String("result-too-large");
+    const bool tableToo = name == QLatin1String("over-2g"); // the table chooser refuses it as well
+    const double tableMb = mb(fileBytes(files.table)), phraseMb = mb(fileBytes(files.phrases));
+    const double refusedMb = tooLarge ? 0 : mb(fileBytes(files.refused));
+    std::vector<Press> presses;
+    if (tooLarge) {
+        presses = {{"phrase chooser (loads)", phraseChooser, files.phrases, QString(), phraseMb},
+                   {"code button (fails)", codeButton, QString(), kWriteFailed, phraseMb}};
+    } else {
+        presses = {{"phrase chooser (usual)", phraseChooser, files.phrases, QString(), phraseMb},
+                   {"code button", codeButton, QString(), kCoded, phraseMb},
+                   {"phrase chooser (refused)", phraseChooser, files.refused, kOpenFailed, refusedMb}};
+        if (tableToo)
+            presses.push_back({"table chooser (refused)", tableChooser, files.refused, kOpenFailed, refusedMb});
+        presses.push_back({"code button again", codeButton, QString(), kCoded, phraseMb});
+    }
+    std::vector<const char *> names = {"window (loads the table)"};
+    std::vector<double> inputMb = {tableMb};
+    for (const Press &p : presses) {
+        names.push_back(p.stage);
+        inputMb.push_back(p.inputMb);
+    }
+    if (tooLarge) {
+        names.insert(names.end(), {"functions: table load", "functions: phrase load", "functions: code"});
+        inputMb.insert(inputMb.end(), {tableMb, phraseMb, phraseMb});
+    } else {
+        names.push_back("functions: phrase load");
+        inputMb.push_back(refusedMb);
+        if (tableToo) {
+            names.push_back("functions: table load");
+            inputMb.push_back(refusedMb);
+        }
+    }
+
+    std::vector<std::vector<Stage>> measured;
+    int wrong = 0;
+    std::printf("\n");
+    for (int r = 0; r < runs; ++r) {
+        if (tooLarge) {
+            QFile earlier(files.result);
+            check(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                          && earlier.write(kEarlierResult) == kEarlierResult.size(), "earlier result write");
+        }
+        program::State s;
+        Answers answers;
+        std::vector<Stage> run;
+        run.push_back(runStage([&] { program::openWindow(s); }));
+        std::vector<Digest> coded;
+        for (const Press &p : presses) {
+            answers.setPath(p.path);
+            answers.said.clear();
+            run.push_back(runStage([&] { p.button(s)->click(); }));
+            const QStringList want = p.box.isEmpty() ? QStringList() : QStringList{p.box};
+            const bool ok = answers.said == want;
+            wrong += !ok;
+            std::printf("run %d, %s: %s: %s\n", r + 1, p.stage, qPrintable(saidText(answers.said)),
+                        ok ? "as it must be" : qPrintable(QStringLiteral("WRONG, must be ") + saidText(want)));
+            if (p.button == codeButton && !tooLarge)
+                coded.push_back(digest(files.result));
+        }
+        program::closeWindow(s);
+
+        if (tooLarge) {
+            const QByteArray now = contents(files.result);
+            wrong += now != kEarlierResult;
+            std::printf("run %d, result file after the press: %d bytes, %s\n", r + 1, now.size(),
+                        now == kEarlierResult ? "byte for byte as written before" : "CHANGED");
+            program::State f;
+            run.push_back(runStage([&] { check(program::loadTable(f, files.table), "table load"); }));
+            run.push_back(runStage([&] { check(program::loadPhrases(f, files.phrases), "phrase load"); }));
+            f.result = kEarlierResult;
+            bool fits = true;
+            run.push_back(runStage([&] { fits = program::code(f); }));
+            const bool unchanged = f.result == kEarlierResult;
+            wrong += fits || !unchanged;
+            std::printf("run %d, appendResultLines on a result of %d bytes: %s, the result %d bytes, %s (it holds "
+                        "%.1f MB until it goes)\n",
+                        r + 1, kEarlierResult.size(), fits ? "TRUE" : "false", f.result.size(),
+                        unchanged ? "as it was" : "CHANGED", mb(f.result.capacity()));
+        } else {
+            // The functions alone, without the window around them.
+            program::State f;
+            bool phrasesRead = true, tableRead = false;
+            run.push_back(runStage([&] { phrasesRead = program::loadPhrases(f, files.refused); }));
+            if (tableToo)
+                run.push_back(runStage([&] { tableRead = program::loadTable(f, files.refused); }));
+            wrong += phrasesRead || tableRead || !f.phrases.isEmpty();
+            std::printf("run %d, the refused file through the functions alone: readPhraseFile %s (list %d bytes)%s\n",
+                        r + 1, phrasesRead ? "TRUE" : "false", f.phrases.size(),
+                        tableToo ? (tableRead ? ", readCodeTableFile TRUE" : ", readCodeTableFile false") : "");
+            const Digest &before = coded.front(), &after = coded.back();
+            const bool same = before.fnv == after.fnv && before.bytes == after.bytes;
+            wrong += !same;
+            std::printf("run %d, result before the refusals: %lld bytes, fnv1a-64 %016llx; after: %lld bytes, "
+                        "%016llx: %s\n",
+                        r + 1, (long long)before.bytes, (unsigned long long)before.fnv, (long long)after.bytes,
+                        (unsigned long long)after.fnv, same ? "same" : "DIFFERENT");
+        }
+        measured.push_back(run);
+    }
+    printStages(names, measured, inputMb);
+    std::printf("(peak/input: against the file a chooser is given, and for coding against the phrase file)\n");
+    std::printf("load average after: %s\n", loadAverage().constData());
+
+    if (tooLarge) {
+        // How large the result would have been: the list in pieces that fit.
+        int pieces = 0;
+        const QString piecesPath = root + QStringLiteral("/result-pieces.txt");
+        const Digest d = codedInPieces(files, root + QStringLiteral("/piece.txt"), piecesPath, 10 << 20, pieces);
+        QFile::remove(piecesPath);
+        std::printf("coded in %d pieces instead: %lld lines, %lld bytes (%.2f MB), %s the %lld bytes a result "
+                    "can have\n",
+                    pieces, (long long)d.lines, (long long)d.bytes, mb(d.bytes),
+                    d.bytes > kMaxResultSize ? "past" : "NOT PAST", (long long)kMaxResultSize);
+        wrong += d.bytes <= kMaxResultSize;
+    } else {
+        const ModelCheck c = checkAgainstModel(files);
+        std::printf("model, last result: %lld phrases checked, %lld lines differ, %lld extra result lines: %s\n",
+                    (long long)c.lines, (long long)c.wrong, (long long)c.extra,
+                    c.wrong == 0 && c.extra == 0 ? "ok" : "MISMATCH");
+        wrong += c.wrong != 0 || c.extra != 0;
+    }
+    std::printf("%s\n", wrong ? "OUTCOME WRONG" : "outcome as it must be");
+    return wrong ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -449,8 +668,10 @@ int main(int argc, char *argv[])
     const QString name = QString::fromUtf8(options.value);
     const int runs = options.runs;
     const bool keep = options.keep;
-    const QStringList cases = {"lines20m", "oneline", "oneline-lf", "table1m", "binary-phrases", "binary-table",
-                               "window-binary"};
+    const QStringList refusalCases = {"result-too-large", "binary-800m", "over-2g"};
+    const QStringList cases = QStringList{"lines20m", "oneline", "oneline-lf", "table1m", "binary-phrases",
+                                          "binary-table", "window-binary"}
+            + refusalCases;
     if (runs < 1 || !cases.contains(name)) {
         std::fprintf(stderr, "usage: %s --case %s [--runs K>=1] [--keep]\n", argv[0],
                      qPrintable(cases.join(QLatin1Char('|'))));
@@ -474,7 +695,25 @@ int main(int argc, char *argv[])
                 mb(tableDigest.bytes), (long long)tableDigest.lines, (unsigned long long)tableDigest.fnv);
     std::printf("phrases %11lld bytes (%8.2f MB), %9lld LFs, fnv %016llx\n", (long long)phraseDigest.bytes,
                 mb(phraseDigest.bytes), (long long)phraseDigest.lines, (unsigned long long)phraseDigest.fnv);
+    if (!files.refused.isEmpty()) {
+        const qint64 size = fileBytes(files.refused);
+        // One that no byte array could hold is not read here either.
+        if (size > kMaxResultSize) {
+            std::printf("refused %11lld bytes (%8.2f MB), not read\n", (long long)size, mb(size));
+        } else {
+            const Digest d = digest(files.refused);
+            std::printf("refused %11lld bytes (%8.2f MB), %9lld LFs, fnv %016llx\n", (long long)size, mb(size),
+                        (long long)d.lines, (unsigned long long)d.fnv);
+        }
+    }
     check(QDir::setCurrent(root), "working directory");
+    if (refusalCases.contains(name)) {
+        std::printf("peak while generating %.1f MB\n", peakGenerating);
+        const int status = refusals(name, files, root, runs);
+        if (keep)
+            std::printf("files kept in %s\n", qPrintable(root));
+        return status;
+    }
 
     std::vector<std::vector<Stage>> measured;
     program::State s;

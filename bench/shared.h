@@ -53,14 +53,16 @@ inline void resetTable(State &s) { s.table = CodeTable(); }
 inline bool loadPhrases(State &s, const QString &path) { return readPhraseFile(path, s.phrases); }
 inline void resetPhrases(State &s) { s.phrases = QByteArray(); }
 
-inline void code(State &s) { appendResultLines(s.phrases, s.table, s.result); }
+// False when the lines would not fit: the result is then left as it was.
+inline bool code(State &s) { return appendResultLines(s.phrases, s.table, s.result); }
 inline void resetResult(State &s) { s.result = QByteArray(); }
 
 inline bool write(State &s, const QString &path) { return writeResultFile(path, s.result) == WriteStatus::Written; }
 
-// The window's buttons, pressed as a person would: the phrase file's "浏览"
-// and "编码". Both open modal windows that someone has to answer.
+// The window's buttons, pressed as a person would: the table's and the phrase
+// file's "浏览", and "编码". All open modal windows that someone has to answer.
 inline QAbstractButton *windowButton(State &s, const char *name) { return s.window->findChild<QAbstractButton *>(name); }
+inline QAbstractButton *tableChooser(State &s) { return windowButton(s, "button"); }
 inline QAbstractButton *phraseChooser(State &s) { return windowButton(s, "button2"); }
 inline QAbstractButton *codeButton(State &s) { return windowButton(s, "button4"); }
 

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QTextStream>
@@ -137,44 +138,31 @@ qsizetype streamByteOrderMark(const QByteArray &bytes)
     return offset == 0 || offset > kStreamRead - 3 ? i : -1;
 }
 
-// Reads the whole of an open file. A file too large for one byte array reads
-// as nothing at all, so that and a failed read both give false: such a file
-// is one that could not be read, not an empty one.
+// Reads the whole of an open file; false when a read fails or the file holds
+// more than one byte array can. Of such a file the toolkit reads nothing when
+// it knows the size, and the first part of a device or pipe that it does not,
+// so a file counts as read whole only when no byte is left after it.
 bool readAllOf(QFile &file, QByteArray &bytes)
 {
     bytes = file.readAll();
-    return file.error() == QFileDevice::NoError && (!bytes.isEmpty() || file.size() == 0);
+    char more;
+    return file.error() == QFileDevice::NoError && file.read(&more, 1) == 0;
 }
 
-// The size of text in UTF-8, counting three bytes for a surrogate without
-// its partner, whatever the encoder puts in its place.
-qsizetype mostUtf8Bytes(const QString &text)
+// Only a regular file (or a link to one) is opened: a named pipe would hold
+// the window until some program wrote to it, and a device such as /dev/zero
+// never ends.
+bool isPlainFile(const QString &path)
 {
-    qsizetype size = 0;
-    const QChar *c = text.constData();
-    const QChar *end = c + text.size();
-    for (; c < end; ++c) {
-        const char16_t u = c->unicode();
-        if (u < 0x80) {
-            size += 1;
-        } else if (u < 0x800) {
-            size += 2;
-        } else if (c->isHighSurrogate() && c + 1 < end && c[1].isLowSurrogate()) {
-            size += 4;
-            ++c;
-        } else {
-            size += 3;
-        }
-    }
-    return size;
+    return QFileInfo(path).isFile();
 }
 
-QByteArray withoutCRs(const QByteArray &bytes)
+// The bytes less their CRs, dropped in place when nothing else shares them.
+QByteArray withoutCRs(QByteArray bytes)
 {
-    if (!memchr(bytes.constData(), '\r', size_t(bytes.size())))
-        return bytes;
-    QByteArray copy = bytes;
-    return copy.replace(kCR, QByteArray());
+    if (memchr(bytes.constData(), '\r', size_t(bytes.size())))
+        bytes.replace(kCR, QByteArray());
+    return bytes;
 }
 
 } // namespace
@@ -217,7 +205,7 @@ bool readCodeTableFile(const QString &path, CodeTable &table)
 {
     QFile file(path);
     QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly) || !readAllOf(file, bytes))
+    if (!isPlainFile(path) || !file.open(QIODevice::ReadOnly) || !readAllOf(file, bytes))
         return false;
     file.close();
     parseCodeTable(bytes, table);
@@ -227,7 +215,7 @@ bool readCodeTableFile(const QString &path, CodeTable &table)
 bool readPhraseFile(const QString &path, PhraseList &phrases)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!isPlainFile(path) || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     // The raw bytes: CRs go below, once the encoding is known.
     file.setTextModeEnabled(false);
@@ -244,35 +232,52 @@ bool readPhraseFile(const QString &path, PhraseList &phrases)
         // Decoding and encoding again would give the same bytes, less the one
         // U+FEFF that the text stream takes for a byte-order mark.
         const qsizetype mark = streamByteOrderMark(bytes);
-        phrases = withoutCRs(mark < 0 ? bytes : QByteArray(bytes).remove(int(mark), 3));
+        if (mark >= 0)
+            bytes.remove(int(mark), 3);
+        phrases = withoutCRs(std::move(bytes));
         return true;
     }
 
     // Another Unicode form, or bytes to replace: the toolkit's text stream
     // decides, as it would reading the file itself. In text mode it drops
-    // the CRs of the decoded text. Text it could not hold, or whose UTF-8
-    // could not be held, makes a file that could not be read.
-    const qsizetype mostCharacters = otherUnicode ? bytes.size() / 2 + 1 : bytes.size();
-    if (mostCharacters > kMaxResultSize / 2)
-        return false;
+    // the CRs of the decoded text. The text is encoded a piece at a time, as
+    // it is decoded: no one string holds all of it, and the encoder's room
+    // of three bytes a character is only ever asked for one piece. UTF-8
+    // that one byte array could not hold makes a file that could not be read.
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-    QString text;
-    {
-        // The raw bytes go once decoded: the text and its UTF-8 are enough
-        // to hold at once.
-        QBuffer device;
-        device.setData(bytes);
-        bytes.clear();
-        device.open(QIODevice::ReadOnly | QIODevice::Text);
-        QTextStream in(&device);
-        in.setCodec(utf8);
-        text = in.readAll();
+    QBuffer device;
+    device.setData(bytes);
+    bytes.clear(); // the buffer holds the only copy now
+    device.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&device);
+    in.setCodec(utf8);
+    constexpr int kPiece = 1 << 20;
+    QByteArray decoded;
+    QString piece;
+    for (;;) {
+        const QString more = in.read(kPiece);
+        piece += more;
+        if (piece.isEmpty())
+            break;
+        // A piece is encoded up to its last character that is no surrogate,
+        // whose bytes do not depend on what follows; the rest waits for the
+        // next piece, so that the encoder sees every surrogate beside its
+        // neighbours as it would in the whole text.
+        const bool last = more.isEmpty();
+        int n = piece.size();
+        while (!last && n > 0 && piece.at(n - 1).isSurrogate())
+            --n;
+        // The codec, not QString::toUtf8: it drops a surrogate left alone at
+        // the end where toUtf8 would write a '?'.
+        const QByteArray utf8Piece = utf8->fromUnicode(piece.constData(), n);
+        if (utf8Piece.size() > kMaxResultSize - decoded.size())
+            return false;
+        decoded += utf8Piece;
+        piece.remove(0, n);
+        if (last)
+            break;
     }
-    if (mostUtf8Bytes(text) > kMaxResultSize)
-        return false;
-    // The codec, not QString::toUtf8: it drops a surrogate left alone at the
-    // end where toUtf8 would write a '?'.
-    phrases = utf8->fromUnicode(text);
+    phrases = std::move(decoded);
     return true;
 }
 
@@ -364,13 +369,22 @@ public:
     {
         m_bytes.resize(int(qBound(m_used, m_used + 2 * qsizetype(phrases.size()) + 64, m_limit)));
     }
-    ~Output() { m_bytes.resize(int(m_full ? m_start : m_used)); }
+    ~Output()
+    {
+        if (!m_full) {
+            m_bytes.resize(int(m_used));
+            return;
+        }
+        // Shrinking keeps the memory; what a full result grew to goes.
+        m_bytes.resize(int(m_start));
+        m_bytes.squeeze();
+    }
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
 
     bool full() const { return m_full; }
 
-    // Room for n more bytes, or null once the limit is reached.
+    // Room for n more bytes, or null when they would pass the limit.
     char *room(qsizetype n)
     {
         if (m_used + n > m_bytes.size()) {
@@ -378,7 +392,7 @@ public:
                 m_full = true;
                 return nullptr;
             }
-            m_bytes.resize(int(qBound<qsizetype>(m_used + n, m_bytes.size() + m_bytes.size() / 2, m_limit)));
+            m_bytes.resize(int(qBound<qsizetype>(m_used + n, qsizetype(m_bytes.size()) * 3 / 2, m_limit)));
         }
         return m_bytes.data() + m_used;
     }

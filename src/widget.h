@@ -45,8 +45,8 @@ private:
 // not kept.
 void parseCodeTable(const QByteArray &bytes, CodeTable &table);
 
-// Reads a code table file into table; false when the file does not open or
-// cannot be read whole.
+// Reads a code table file into table; false when the path names no regular
+// file, or the file does not open or cannot be read whole.
 bool readCodeTableFile(const QString &path, CodeTable &table);
 
 // The phrases of a phrase file: its text as UTF-8 without CRs, one entry a
@@ -54,8 +54,10 @@ bool readCodeTableFile(const QString &path, CodeTable &table);
 // without an allocation per phrase.
 using PhraseList = QByteArray;
 
-// Reads a phrase file into phrases; false when the file does not open or
-// cannot be read whole. A file of zero bytes leaves phrases as they were.
+// Reads a phrase file into phrases; false when the path names no regular
+// file, or the file does not open or cannot be read whole, or its text as
+// UTF-8 would not fit in one byte array. A file of zero bytes leaves phrases
+// as they were.
 bool readPhraseFile(const QString &path, PhraseList &phrases);
 
 // What one QByteArray can hold.

@@ -214,6 +214,8 @@ private slots:
     void largeFiles();
     void markAtStreamReads_data();
     void markAtStreamReads();
+    void surrogatesAtMillionCharacters_data();
+    void surrogatesAtMillionCharacters();
     void writtenFile();
 
 private:
@@ -314,6 +316,64 @@ void TestDifferential::markAtStreamReads()
         phrases.back() = 'x';
     phrases += "\xEF\xBB\xBF" "b\n\xEF\xBB\xBF\xE4\xB8\xAD\n";
     compareCase(m_dir.path(), "b\tcd\n\xEF\xBB\xBF\tef\n\xE4\xB8\xAD\tgh\n", phrases);
+}
+
+// Text read through the toolkit's stream is encoded again a million
+// characters at a time; a surrogate pair, or a surrogate alone, at such a
+// boundary must come out as it would from the whole text.
+void TestDifferential::surrogatesAtMillionCharacters_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<bool>("utf16");
+
+    const int boundary = 1 << 20;
+    const QChar high(0xD840), low(0xDC00);
+    const QString pair = QString(high) + low;
+    for (const bool utf16 : {true, false}) {
+        const QByteArray form = utf16 ? ", UTF-16" : ", UTF-8 with a stray byte";
+        QTest::newRow("pair across" + form) << boundary - 1 << pair << utf16;
+        QTest::newRow("pair before" + form) << boundary - 2 << pair << utf16;
+        QTest::newRow("pair after" + form) << boundary << pair + pair << utf16;
+    }
+    // Only UTF-16 carries a surrogate alone.
+    QTest::newRow("high alone before") << boundary - 1 << QString(high) << true;
+    QTest::newRow("low alone before") << boundary - 1 << QString(low) << true;
+    QTest::newRow("low alone after") << boundary << QString(low) << true;
+    QTest::newRow("high, then a pair across") << boundary - 2 << QString(high) + pair << true;
+}
+
+void TestDifferential::surrogatesAtMillionCharacters()
+{
+    QFETCH(int, at);
+    QFETCH(QString, units);
+    QFETCH(bool, utf16);
+
+    // Lines of ASCII, so that a character is a code unit of the decoded text
+    // and the units land where asked; a line after them holds a pair that
+    // the table has. The table lacks x: the walk along those lines is short.
+    QString text;
+    text.reserve(at + 8192);
+    while (text.size() < at)
+        text += text.size() % 70 == 0 ? QStringLiteral("\n") : QStringLiteral("x");
+    text.truncate(at);
+    text += units + QStringLiteral("b\n") + QChar(0xD840) + QChar(0xDC00) + QStringLiteral("a\n");
+    while (text.size() < at + 4096)
+        text += QStringLiteral("ab\n");
+
+    QByteArray bytes;
+    if (utf16) {
+        bytes = "\xFF\xFE";
+        for (const QChar c : qAsConst(text)) {
+            bytes += char(c.unicode() & 0xFF);
+            bytes += char(c.unicode() >> 8);
+        }
+    } else {
+        // The stray byte, a character of its own, takes the place of the
+        // first unit, so that the rest stays where it was.
+        bytes = "\xFF" + text.mid(1).toUtf8();
+    }
+    compareCase(m_dir.path(), "a\tgh\nb\tij\n\xF0\xA0\x80\x80\tkl\n", bytes);
 }
 
 // What reaches the disk is the result text itself.

@@ -1,8 +1,9 @@
-// Files that fail the program at the last moment: a chosen file gone or made
-// a folder before it is read, a result file that does not open or does not
-// take the bytes. Each fault gets its box, keeps the loaded table and phrase
-// list as they were, and writes nothing at all; the next good press writes
-// the result file and nothing else.
+// Files that fail the program: a chosen file gone or made a folder before it
+// is read, a pipe or a device, files too large to hold or whose text would
+// not fit, a result file that does not open or does not take the bytes, and
+// lines too many to hold. Each fault gets its box, keeps the loaded table and
+// phrase list as they were, and writes nothing at all; the next good press
+// writes the result file and nothing else.
 
 #include "support.h"
 #include "widget.h"
@@ -14,9 +15,10 @@
 #include <QTest>
 
 #include <limits>
-
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,6 +55,11 @@ private slots:
     void resultFileFails();
     void fileTooLargeToHold_data();
     void fileTooLargeToHold();
+    void phraseFileWhoseUtf8CannotBeHeld();
+    void phraseFileOfManyCharactersToReplace_data();
+    void phraseFileOfManyCharactersToReplace();
+    void chosenFileNotRegular_data();
+    void chosenFileNotRegular();
     void resultTooLargeToHold_data();
     void resultTooLargeToHold();
 
@@ -63,6 +70,9 @@ private:
     // Presses "编码" over a stale result file and checks that the press
     // rewrites just that file, in place, with the loaded lists' lines.
     void goodPressWritesOnlyResult(support::Window &win);
+    // Chooses path with button: the warning box, nothing in the folder
+    // changed, nothing logged, and the loaded table and phrases still used.
+    void choiceRefused(support::Window &win, const QString &button, const QString &path);
 
     support::TestFolder m_folder;
 };
@@ -108,6 +118,20 @@ void TestFaults::goodPressWritesOnlyResult(support::Window &win)
     // Written in place: a file made beside it and renamed over it would
     // change the folder too.
     QCOMPARE(before.changes().join(kSeparator), QStringLiteral("changed result.txt"));
+}
+
+void TestFaults::choiceRefused(support::Window &win, const QString &button, const QString &path)
+{
+    const support::FolderSnapshot before(m_folder.path());
+    win.answers.add(support::fileDialog(path));
+    win.answers.add(support::openFailedBox());
+    win.log.clear();
+    win.press(button);
+    QVERIFY(win.answers.allUsed());
+    QCOMPARE(before.changes().join(kSeparator), QString());
+    QCOMPARE(win.log.debugLines(), QStringList());
+
+    goodPressWritesOnlyResult(win);
 }
 
 void TestFaults::chosenFileGoneBeforeRead_data()
@@ -208,10 +232,6 @@ void TestFaults::fileTooLargeToHold_data()
     const qint64 byteArray = std::numeric_limits<int>::max();
     QTest::newRow("phrase file") << "button2" << kVanishingPhrases << byteArray + 4096;
     QTest::newRow("table") << "button" << kVanishingTable << byteArray + 4096;
-    // Read whole, but a byte that is no UTF-8 sends it to the text stream,
-    // whose text it would not fit in.
-    QTest::newRow("phrase file, more characters than a string holds")
-            << "button2" << QByteArray("\xFF") + kVanishingPhrases << byteArray / 2 + 4096;
 }
 
 // More than one byte array can hold: it reads as nothing, which must not
@@ -234,16 +254,95 @@ void TestFaults::fileTooLargeToHold()
     QFile file(chosen);
     QVERIFY(file.resize(size));
 
-    const support::FolderSnapshot before(m_folder.path());
-    win->answers.add(support::fileDialog(chosen));
-    win->answers.add(support::openFailedBox());
-    win->log.clear();
-    win->press(button);
-    QVERIFY(win->answers.allUsed());
-    QCOMPARE(before.changes().join(kSeparator), QString());
-    QCOMPARE(win->log.debugLines(), QStringList());
+    choiceRefused(*win, button, chosen);
+}
 
-    goodPressWritesOnlyResult(*win);
+// Bytes that are no UTF-8 become U+FFFD, three bytes each: more of them than
+// a third of what one byte array holds cannot be held as UTF-8.
+void TestFaults::phraseFileWhoseUtf8CannotBeHeld()
+{
+    auto win = loadedWindow();
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString chosen = elsewhere.filePath(QStringLiteral("replaced.txt"));
+    {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, '\xFF');
+        for (qint64 left = kMaxResultSize / 3 + 1; left > 0; left -= chunk.size())
+            QCOMPARE(file.write(chunk.constData(), qMin<qint64>(left, chunk.size())), qMin<qint64>(left, chunk.size()));
+    }
+
+    choiceRefused(*win, QStringLiteral("button2"), chosen);
+}
+
+void TestFaults::phraseFileOfManyCharactersToReplace_data()
+{
+    QTest::addColumn<qint64>("size");
+
+    const qint64 byteArray = std::numeric_limits<int>::max();
+    // The toolkit's encoder asks room for three bytes a character.
+    QTest::newRow("more characters than the encoder takes at once") << byteArray / 3 + 4096;
+    QTest::newRow("more characters than a string holds") << byteArray / 2 + 4096;
+}
+
+// A byte that is no UTF-8 sends the file to the text stream; its characters
+// are too many to encode at once, or to hold in one string, but their UTF-8
+// fits in one byte array: the file loads.
+void TestFaults::phraseFileOfManyCharactersToReplace()
+{
+    QFETCH(qint64, size);
+
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString chosen = elsewhere.filePath(QStringLiteral("many.txt"));
+    support::writeFile(chosen, QByteArray("\xFF") + kVanishingPhrases);
+    QFile file(chosen);
+    QVERIFY(file.resize(size));
+
+    auto win = loadedWindow();
+    win->answers.add(support::fileDialog(chosen));
+    win->log.clear();
+    win->press(QStringLiteral("button2"));
+    QVERIFY(win->answers.allUsed());
+    QCOMPARE(win->timingLines(QStringLiteral("load words takes(s):")), 1);
+
+    // The byte became U+FFFD, which the table lacks; the zero bytes end
+    // their entries before any character.
+    win->answers.add(support::doneBox());
+    win->press(QStringLiteral("button4"));
+    QVERIFY(win->answers.allUsed());
+    QCOMPARE(support::readFile(m_folder.result()), QByteArray("\xEF\xBF\xBD丙\t\n"));
+}
+
+void TestFaults::chosenFileNotRegular_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("path");
+
+    // An empty string: a named pipe made in a folder of the test's own.
+    QTest::newRow("phrase file, a named pipe") << "button2" << QString();
+    QTest::newRow("table, a named pipe") << "button" << QString();
+    QTest::newRow("phrase file, a device that never ends") << "button2" << "/dev/zero";
+    QTest::newRow("table, a device that never ends") << "button" << "/dev/zero";
+}
+
+// A path typed into the dialog may name a pipe, which would hold the window
+// until something wrote to it, or a device: neither is a file to read.
+void TestFaults::chosenFileNotRegular()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, path);
+
+    auto win = loadedWindow();
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    if (path.isEmpty()) {
+        path = elsewhere.filePath(QStringLiteral("pipe.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+
+    choiceRefused(*win, button, path);
 }
 
 void TestFaults::resultTooLargeToHold_data()

@@ -2,9 +2,9 @@
 // program's list must be the model's, and so must the result of coding it.
 //
 // The first byte puts a byte-order mark (none, UTF-8, UTF-16 or UTF-32 in
-// either order) in front, and the next two may ask for a run of ASCII lines,
-// so that the other Unicode forms and the text stream's read boundaries are
-// a mutation away; the rest is the file's own bytes.
+// either order) in front, and the next two a run of ASCII lines, so that the
+// other Unicode forms and the text stream's read boundaries are a mutation
+// away; the rest is the file's own bytes.
 
 #include "fuzz_common.h"
 #include "model.h"
@@ -34,8 +34,9 @@ QByteArray fileBytes(const unsigned char *data, size_t size)
         return fuzz::bytesOf(data, size);
     const int form = data[0] % 6;
     QByteArray bytes = form < 4 ? QByteArray(marks[form]) : utf32[form - 4];
-    // Half the inputs get none, the rest up to 32767 bytes: past two reads.
-    const int ascii = data[2] & 0x80 ? data[1] << 7 | (data[2] & 0x7F) : 0;
+    // Up to three of the stream's 16384-byte reads, give or take 16 bytes:
+    // what follows lands on either side of a read boundary.
+    const int ascii = qMax(0, (data[1] & 3) * 16384 + data[2] % 32 - 16);
     QByteArray lines(ascii, 'a');
     for (int i = 7; i < ascii; i += 8)
         lines[i] = '\n';
