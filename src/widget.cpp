@@ -138,23 +138,25 @@ qsizetype streamByteOrderMark(const QByteArray &bytes)
     return offset == 0 || offset > kStreamRead - 3 ? i : -1;
 }
 
-// Reads the whole of an open file; false when a read fails or the file holds
-// more than one byte array can. Of such a file the toolkit reads nothing when
-// it knows the size, and the first part of a device or pipe that it does not,
-// so a file counts as read whole only when no byte is left after it.
-bool readAllOf(QFile &file, QByteArray &bytes)
+// Reads the raw bytes of the file at path, opened in mode; false when it is
+// no regular file, does not open, a read fails or it holds more than one
+// byte array can.
+bool readWholeFile(const QString &path, QIODevice::OpenMode mode, QByteArray &bytes)
 {
+    // A named pipe would hold the window until some program wrote to it, and
+    // a device such as /dev/zero never ends.
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(mode))
+        return false;
+    // A text file's CRs go later, once its encoding is known.
+    file.setTextModeEnabled(false);
     bytes = file.readAll();
+    // Of a file too large the toolkit reads nothing: it counts as read whole
+    // only when no byte is left after what was read.
     char more;
     return file.error() == QFileDevice::NoError && file.read(&more, 1) == 0;
-}
-
-// Only a regular file (or a link to one) is opened: a named pipe would hold
-// the window until some program wrote to it, and a device such as /dev/zero
-// never ends.
-bool isPlainFile(const QString &path)
-{
-    return QFileInfo(path).isFile();
 }
 
 // The bytes less their CRs, dropped in place when nothing else shares them.
@@ -203,26 +205,18 @@ void parseCodeTable(const QByteArray &input, CodeTable &table)
 
 bool readCodeTableFile(const QString &path, CodeTable &table)
 {
-    QFile file(path);
     QByteArray bytes;
-    if (!isPlainFile(path) || !file.open(QIODevice::ReadOnly) || !readAllOf(file, bytes))
+    if (!readWholeFile(path, QIODevice::ReadOnly, bytes))
         return false;
-    file.close();
     parseCodeTable(bytes, table);
     return true;
 }
 
 bool readPhraseFile(const QString &path, PhraseList &phrases)
 {
-    QFile file(path);
-    if (!isPlainFile(path) || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    // The raw bytes: CRs go below, once the encoding is known.
-    file.setTextModeEnabled(false);
     QByteArray bytes;
-    if (!readAllOf(file, bytes))
+    if (!readWholeFile(path, QIODevice::ReadOnly | QIODevice::Text, bytes))
         return false;
-    file.close();
     if (bytes.isEmpty())
         return true;
 
@@ -254,16 +248,14 @@ bool readPhraseFile(const QString &path, PhraseList &phrases)
     constexpr int kPiece = 1 << 20;
     QByteArray decoded;
     QString piece;
-    for (;;) {
+    for (bool last = false; !last;) {
         const QString more = in.read(kPiece);
+        last = more.isEmpty();
         piece += more;
-        if (piece.isEmpty())
-            break;
         // A piece is encoded up to its last character that is no surrogate,
         // whose bytes do not depend on what follows; the rest waits for the
         // next piece, so that the encoder sees every surrogate beside its
         // neighbours as it would in the whole text.
-        const bool last = more.isEmpty();
         int n = piece.size();
         while (!last && n > 0 && piece.at(n - 1).isSurrogate())
             --n;
@@ -274,8 +266,6 @@ bool readPhraseFile(const QString &path, PhraseList &phrases)
             return false;
         decoded += utf8Piece;
         piece.remove(0, n);
-        if (last)
-            break;
     }
     phrases = std::move(decoded);
     return true;

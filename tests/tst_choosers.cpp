@@ -9,12 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,6 +98,7 @@ private slots:
     void tableThatDoesNotOpenKeepsLoadedOne_data();
     void tableThatDoesNotOpenKeepsLoadedOne();
     void cancelledTableChoiceKeepsLoadedOne();
+    void missingDefaultTableIsSilent_data();
     void missingDefaultTableIsSilent();
     void cancelledResultChoiceThenEncode();
 
@@ -383,8 +387,26 @@ void TestChoosers::cancelledTableChoiceKeepsLoadedOne()
     QVERIFY(win->answers.allUsed());
 }
 
+void TestChoosers::missingDefaultTableIsSilent_data()
+{
+    // What stands at the default path instead of a table.
+    QTest::addColumn<QString>("instead");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a folder") << "folder";
+    // Opening it would wait for a writer and the window would never show.
+    QTest::newRow("a named pipe") << "pipe";
+}
+
 void TestChoosers::missingDefaultTableIsSilent()
 {
+    QFETCH(QString, instead);
+    const QString tablePath = m_folder.path(kDefaultTable);
+    if (!instead.isEmpty())
+        QVERIFY(QDir().mkpath(QFileInfo(tablePath).path()));
+    if (instead == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(tablePath));
+    if (instead == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(tablePath).constData(), 0600), 0);
     support::writeFile(m_folder.path(QStringLiteral("phrases.txt")), kPhrases);
     support::Window win(m_folder.path());
     QVERIFY(win.answers.allUsed());
