@@ -38,6 +38,7 @@
 // checksum against the same list coded in pieces of up to about a million
 // lines.
 
+#include "modalanswers.h"
 #include "shared.h"
 
 #include <QApplication>
@@ -50,7 +51,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <cstring>
 #include <functional>
@@ -418,43 +418,48 @@ Digest codedInPieces(const Files &files, const QString &piecePath, const QString
 
 // ----- the window ------------------------------------------------------------
 
-// Answers the window's modal dialogs: a file dialog gets a path, a message
-// box its one button. What the boxes said is kept.
-class Answers : public QObject
+// Answers the window's modal windows through the tests' helper: a file
+// dialog gets a path, a box its one button. What the boxes said is kept,
+// and so is any modal window that came with no answer left for it.
+class Answers
 {
 public:
-    explicit Answers(const QString &path = QString()) : m_path(path)
+    Answers()
+        : m_answers([this](QWidget *modal) {
+            said << QStringLiteral("unexpected %1 \"%2\"")
+                            .arg(QLatin1String(modal->metaObject()->className()), modal->windowTitle());
+        })
     {
-        m_poll.setInterval(10);
-        connect(&m_poll, &QTimer::timeout, this, &Answers::answer);
-        m_poll.start();
     }
-    void setPath(const QString &path) { m_path = path; }
+
+    // The answers that one press needs: its file dialog, when it opens one,
+    // and the box it must end with, when it must.
+    void expect(const QString &path, bool box)
+    {
+        if (!path.isEmpty())
+            m_answers.add([path](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+                auto *buttons = dialog ? dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")) : nullptr;
+                check(name && buttons, "file dialog parts");
+                name->setText(path);
+                buttons->button(QDialogButtonBox::Open)->click();
+            });
+        if (box)
+            m_answers.add([this](QWidget *modal) {
+                auto *shown = qobject_cast<QMessageBox *>(modal);
+                check(shown && !shown->buttons().isEmpty(), "a message box");
+                said << shown->windowTitle() + QStringLiteral(": ") + shown->text();
+                shown->buttons().value(0)->click();
+            });
+    }
+    // Whether every answer given to expect() was used.
+    bool allUsed() const { return m_answers.allUsed(); }
+
     QStringList said;
 
 private:
-    void answer()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-            check(name && buttons, "file dialog parts");
-            name->setText(m_path);
-            buttons->button(QDialogButtonBox::Open)->click();
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            said << box->windowTitle() + QStringLiteral(": ") + box->text();
-            box->buttons().value(0)->click();
-        } else if (auto *other = qobject_cast<QDialog *>(modal)) {
-            said << QStringLiteral("unexpected %1").arg(QLatin1String(modal->metaObject()->className()));
-            other->reject();
-        }
-    }
-
-    QString m_path;
-    QTimer m_poll;
+    support::ModalAnswers m_answers;
 };
 
 // ----- report ----------------------------------------------------------------
@@ -582,11 +587,11 @@ int refusals(const QString &name, const Files &files, const QString &root, int r
         run.push_back(runStage([&] { program::openWindow(s); }));
         std::vector<Digest> coded;
         for (const Press &p : presses) {
-            answers.setPath(p.path);
             answers.said.clear();
+            answers.expect(p.path, !p.box.isEmpty());
             run.push_back(runStage([&] { p.button(s)->click(); }));
             const QStringList want = p.box.isEmpty() ? QStringList() : QStringList{p.box};
-            const bool ok = answers.said == want;
+            const bool ok = answers.said == want && answers.allUsed();
             wrong += !ok;
             std::printf("run %d, %s: %s: %s\n", r + 1, p.stage, qPrintable(saidText(answers.said)),
                         ok ? "as it must be" : qPrintable(QStringLiteral("WRONG, must be ") + saidText(want)));
@@ -723,12 +728,15 @@ int main(int argc, char *argv[])
         names = {"window (loads the table)", "phrase chooser (loads)", "code button (codes, writes)"};
         for (int r = 0; r < runs; ++r) {
             program::closeWindow(s);
-            Answers answers(files.phrases);
+            Answers answers;
             std::vector<Stage> run;
             run.push_back(runStage([&] { program::openWindow(s); }));
+            answers.expect(files.phrases, false);
             run.push_back(runStage([&] { program::phraseChooser(s)->click(); }));
+            answers.expect(QString(), true);
             run.push_back(runStage([&] { program::codeButton(s)->click(); }));
             measured.push_back(run);
+            check(answers.allUsed(), "every dialog and box of the window run answered");
             said = answers.said;
         }
     } else {

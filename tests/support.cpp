@@ -12,11 +12,9 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -26,7 +24,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <deque>
 
 // Checks inside an answer must not leave early: the modal window has to be
 // closed whatever they find, or the test would hang.
@@ -133,66 +130,6 @@ QString TestFolder::path(const QString &name) const
 QString TestFolder::result() const
 {
     return path(QStringLiteral("result.txt"));
-}
-
-struct ModalAnswers::Private
-{
-    QTimer poll;
-    std::deque<Answer> pending;
-    int used = 0;
-    bool busy = false;
-};
-
-ModalAnswers::ModalAnswers()
-    : d(new Private)
-{
-    d->poll.setInterval(10);
-    QObject::connect(&d->poll, &QTimer::timeout, [this] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || d->busy || !modal->isVisible())
-            return;
-        QPointer<QWidget> target(modal);
-        if (d->pending.empty()) {
-            QTest::qFail(qPrintable(QStringLiteral("unexpected modal window \"%1\": %2")
-                                            .arg(modal->windowTitle(), modal->metaObject()->className())),
-                         __FILE__, __LINE__);
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->done(QDialog::Rejected);
-            return;
-        }
-        Answer answer = d->pending.front();
-        d->pending.pop_front();
-        ++d->used;
-        d->busy = true;
-        // Acting from a fresh event keeps this timer free to answer whatever
-        // the action itself opens (a question on top of a dialog).
-        QTimer::singleShot(0, [this, target, answer] {
-            d->busy = false;
-            if (target)
-                answer(target);
-        });
-    });
-    d->poll.start();
-}
-
-ModalAnswers::~ModalAnswers()
-{
-    delete d;
-}
-
-void ModalAnswers::add(Answer answer)
-{
-    d->pending.push_back(std::move(answer));
-}
-
-int ModalAnswers::used() const
-{
-    return d->used;
-}
-
-bool ModalAnswers::allUsed() const
-{
-    return d->pending.empty() && !d->busy;
 }
 
 QWidget *expectedModal(QWidget *w, const QMetaObject &type, const char *what)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "modalanswers.h"
 #include "widget.h"
 
 #include <functional>
@@ -79,29 +80,6 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-};
-
-// Answers modal windows as a person would. Each answer waits for the next
-// modal widget (a file dialog, a message box) that it has not seen before,
-// and acts on it from inside its event loop. Answers are used in order.
-class ModalAnswers
-{
-public:
-    using Answer = std::function<void(QWidget *)>;
-    ModalAnswers();
-    ~ModalAnswers();
-    ModalAnswers(const ModalAnswers &) = delete;
-    ModalAnswers &operator=(const ModalAnswers &) = delete;
-
-    void add(Answer answer);
-    // How many answers have been used so far.
-    int used() const;
-    // True when every answer added has been used.
-    bool allUsed() const;
-
-private:
-    struct Private;
-    Private *d;
 };
 
 // w as a T (a QFileDialog, a QMessageBox); when it is something else the
