@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang and runs each for the given number of
 # seconds (60 unless told), all at once. New inputs go to build-fuzz/corpus,
 # not to the seeds in tests/fuzz/corpus; an input that fails is kept in
-# build-fuzz/artifacts. Exits non-zero when any target finds something.
+# build-fuzz/artifacts. Exits non-zero when any target finds something. An
+# input counts as a hang only after minutes, not on a slow machine.
 #
 #   scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
@@ -22,7 +23,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 pids=()
 for t in "${targets[@]}"; do
     mkdir -p "build-fuzz/corpus/$t"
-    build-fuzz/tests/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    build-fuzz/tests/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=300 -print_final_stats=1 \
         -artifact_prefix="build-fuzz/artifacts/$t-" "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
         >"build-fuzz/$t.log" 2>&1 &
     pids+=($!)

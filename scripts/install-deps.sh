@@ -10,6 +10,7 @@ packages=(
     xvfb xauth x11-utils xdotool python3 python3-xlib   # the real-window test
     clang libclang-rt-14-dev    # the fuzz targets: clang and its libFuzzer
     clang-tidy cppcheck         # the static analysis
+    binutils-mingw-w64-x86-64 llvm   # the Windows resource file compiled
 )
 
 missing=()

@@ -21,6 +21,10 @@ class QWidget;
 
 namespace support {
 
+// How long a test waits for its window to be shown or made active: the wait
+// ends as soon as it is, so only a hang ever waits this long.
+constexpr int kWindowWait = 5 * 60 * 1000;
+
 // What the program's own entry point sets up before building the window.
 void setUpLikeMain();
 

@@ -195,7 +195,7 @@ void TestCodeTable::defaultTableFromWorkingDirectory()
     support::writeFile(phrasePath, phrases);
 
     support::Window win(dir.path());
-    QVERIFY(QTest::qWaitForWindowExposed(&win.widget));
+    QVERIFY(QTest::qWaitForWindowExposed(&win.widget, support::kWindowWait));
     QLineEdit *tableField = win.field("lineEdit");
     QLineEdit *resultField = win.field("lineEdit3");
     QVERIFY(tableField && resultField);

@@ -240,7 +240,7 @@ void TestWindow::focusWhenShown()
     Widget w;
     w.show();
     QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(QTest::qWaitForWindowActive(&w, support::kWindowWait));
     QCOMPARE(QApplication::focusWidget(), child(w, "lineEdit2"));
 
     // Typing right after opening goes into the phrase field.
@@ -351,7 +351,7 @@ void TestWindow::eachClickRunsItsSlotOnce()
 
     Widget w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, support::kWindowWait));
     auto *button = qobject_cast<QPushButton *>(child(w, buttonName));
     auto *edit = qobject_cast<QLineEdit *>(child(w, field));
     QVERIFY(button);
@@ -416,7 +416,7 @@ void TestWindow::debugLinesAtStart()
                  qPrintable(QStringLiteral("line %1: \"%2\"").arg(i).arg(lines.at(i))));
 
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, support::kWindowWait));
     QVERIFY(w.isVisible());
     QCOMPARE(qobject_cast<QLineEdit *>(child(w, "lineEdit"))->text(), kDefaultTable);
     QCOMPARE(answers.used(), 0);

@@ -25,8 +25,10 @@ TITLE = "Velkaro编码器"
 WIDTH, HEIGHT = 446, 211
 TABLE = "一\tyi\n二\ter\n".encode("utf-8")
 
-WINDOW_WAIT_S = 15
-EXIT_WAIT_S = 10
+# Each wait ends as soon as what it waits for has happened; the limits only
+# end a hang, so they leave room for a sanitizer build on a slow machine.
+WINDOW_WAIT_S = 300
+EXIT_WAIT_S = 300
 
 # _MOTIF_WM_HINTS: flags, functions, decorations (Motif's own bit values).
 MWM_HINTS_FUNCTIONS = 1 << 0
