@@ -651,8 +651,8 @@ int refusals(const QString &name, const Files &files, const QString &root, int r
         std::printf("coded in %d pieces instead: %lld lines, %lld bytes (%.2f MB), %s the %lld bytes a result "
                     "can have\n",
                     pieces, (long long)d.lines, (long long)d.bytes, mb(d.bytes),
-                    d.bytes > kMaxResultSize ? "past" : "NOT PAST", (long long)kMaxResultSize);
-        wrong += d.bytes <= kMaxResultSize;
+                    d.bytes > kMaxByteArraySize ? "past" : "NOT PAST", (long long)kMaxByteArraySize);
+        wrong += d.bytes <= kMaxByteArraySize;
     } else {
         const ModelCheck c = checkAgainstModel(files);
         std::printf("model, last result: %lld phrases checked, %lld lines differ, %lld extra result lines: %s\n",
@@ -703,7 +703,7 @@ int main(int argc, char *argv[])
     if (!files.refused.isEmpty()) {
         const qint64 size = fileBytes(files.refused);
         // One that no byte array could hold is not read here either.
-        if (size > kMaxResultSize) {
+        if (size > kMaxByteArraySize) {
             std::printf("refused %11lld bytes (%8.2f MB), not read\n", (long long)size, mb(size));
         } else {
             const Digest d = digest(files.refused);

@@ -4,6 +4,10 @@
 #ifndef BENCH_SHARED_H
 #define BENCH_SHARED_H
 
+#include "codetable.h"
+#include "coding.h"
+#include "phrasefile.h"
+#include "wholefile.h"
 #include "widget.h"
 
 #include <QAbstractButton>

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 build="build-analyse"
 jobs=$(nproc)
-sources=(src/main.cpp src/widget.cpp)
+sources=(src/*.cpp)
 
 for tool in cmake g++ clang-tidy cppcheck; do
     if ! command -v "$tool" >/dev/null; then
@@ -32,9 +32,9 @@ mkdir -p "$build"
 quietly "$build/configure.log" cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=g++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 # clang-tidy follows compile_commands.json, and widget.cpp includes the
-# ui_widget.h that AUTOUIC writes: both targets are built so that every
+# ui_widget.h that AUTOUIC writes: the program is built so that every
 # generated file the sources need exists.
-quietly "$build/build.log" cmake --build "$build" --target phrasecoder phrase-coder -j"$jobs"
+quietly "$build/build.log" cmake --build "$build" --target phrase-coder -j"$jobs"
 
 echo "== clang-tidy ${sources[*]}"
 tidy_log=$build/clang-tidy.log
@@ -57,7 +57,7 @@ cppcheck_status=0
 # read for the types it declares, but what it holds is not ours to fix.
 cppcheck --quiet --std=c++17 --language=c++ --library=qt \
     --enable=warning,style,performance,portability \
-    -I src -I "$build/phrasecoder_autogen/include" \
+    -I src -I "$build/phrasecoder-window_autogen/include" \
     --suppress=missingIncludeSystem --suppress="*:$build/*" \
     --error-exitcode=1 \
     --template='{file}:{line}:{column}: {severity}: {message} [{id}]' \

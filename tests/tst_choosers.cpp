@@ -1,8 +1,7 @@
 // The file choosers of the three rows: what each dialog offers, what lands
 // in the fields, and how choosing a code table replaces the loaded one.
 
-#include "support.h"
-#include "widget.h"
+#include "windowsupport.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 // The code table file: how its bytes become entries, how a file that does not
 // open is treated, and which table the window loads at start.
 
-#include "support.h"
-#include "widget.h"
+#include "codetable.h"
+#include "windowsupport.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -4,9 +4,12 @@
 // characters inside and outside the BMP, tables with duplicates, empty keys
 // and short codes. Any byte of difference fails.
 
+#include "codetable.h"
+#include "coding.h"
 #include "model.h"
+#include "phrasefile.h"
 #include "support.h"
-#include "widget.h"
+#include "wholefile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

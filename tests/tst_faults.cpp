@@ -5,8 +5,10 @@
 // phrase list as they were, and writes nothing at all; the next good press
 // writes the result file and nothing else.
 
-#include "support.h"
-#include "widget.h"
+#include "codetable.h"
+#include "coding.h"
+#include "wholefile.h"
+#include "windowsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -269,7 +271,7 @@ void TestFaults::phraseFileWhoseUtf8CannotBeHeld()
         QFile file(chosen);
         QVERIFY(file.open(QIODevice::WriteOnly));
         const QByteArray chunk(1 << 20, '\xFF');
-        for (qint64 left = kMaxResultSize / 3 + 1; left > 0; left -= chunk.size())
+        for (qint64 left = kMaxByteArraySize / 3 + 1; left > 0; left -= chunk.size())
             QCOMPARE(file.write(chunk.constData(), qMin<qint64>(left, chunk.size())), qMin<qint64>(left, chunk.size()));
     }
 

@@ -1,8 +1,8 @@
 // The phrase file: how its bytes become phrases, and what the phrase row's
 // "浏览" does with the list, the phrase field and the result field.
 
-#include "support.h"
-#include "widget.h"
+#include "phrasefile.h"
+#include "windowsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The main window as it stands after construction: frame, form, focus,
 // meta-object, button wiring, ownership and what start-up writes.
 
-#include "support.h"
 #include "widget.h"
+#include "windowsupport.h"
 #include "ui_widget.h"
 
 #include <QAbstractButton>

@@ -3,8 +3,8 @@
 // the same contributions.
 
 #include "fuzz_common.h"
+#include "codetable.h"
 #include "model.h"
-#include "widget.h"
 
 #include <QSet>
 #include <QString>

@@ -3,8 +3,9 @@
 // give the length of the table part; the rest is the entries, split at LF.
 
 #include "fuzz_common.h"
+#include "codetable.h"
+#include "coding.h"
 #include "model.h"
-#include "widget.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

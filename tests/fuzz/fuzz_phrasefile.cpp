@@ -7,8 +7,10 @@
 // away; the rest is the file's own bytes.
 
 #include "fuzz_common.h"
+#include "codetable.h"
+#include "coding.h"
 #include "model.h"
-#include "widget.h"
+#include "phrasefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
