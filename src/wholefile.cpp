@@ -7,7 +7,7 @@
 
 bool readWholeFile(const QString &path, QIODevice::OpenMode mode, QByteArray &bytes)
 {
-    // A named pipe would hold the window until some program wrote to it, and
+    // A named pipe would hold the program until some program wrote to it, and
     // a device such as /dev/zero never ends.
     if (!QFileInfo(path).isFile())
         return false;

@@ -1,7 +1,6 @@
 // The "编码" button: the code each phrase gets, the result file it writes and
 // what the user is told when that file cannot be written.
 
-#include "coding.h"
 #include "windowsupport.h"
 
 #include <QDir>

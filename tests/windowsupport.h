@@ -15,7 +15,6 @@
 #include <memory>
 
 class QLineEdit;
-class QWidget;
 
 namespace support {
 
