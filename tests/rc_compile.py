@@ -24,13 +24,17 @@ RT_ICON = 3
 RT_GROUP_ICON = 14
 
 
+def windres_command(windres, form, rc, out):
+    # Plain cpp preprocesses the file, so MinGW's own gcc is not needed.
+    return [windres, "--preprocessor=cpp", "-O", form, "-i", rc, "-o", out]
+
+
 def compilers():
     """(label, command making a .res file from rc into out) for each one here."""
     found = []
     windres = shutil.which("x86_64-w64-mingw32-windres")
     if windres:
-        # Plain cpp preprocesses the file, so MinGW's own gcc is not needed.
-        found.append(("windres", lambda rc, out: [windres, "--preprocessor=cpp", "-O", "res", "-i", rc, "-o", out]))
+        found.append(("windres", lambda rc, out: windres_command(windres, "res", rc, out)))
     llvm_rc = shutil.which("llvm-rc") or shutil.which("llvm-rc-14")
     if llvm_rc:
         found.append(("llvm-rc", lambda rc, out: [llvm_rc, "/FO", out, rc]))
@@ -109,8 +113,7 @@ def main():
         windres = shutil.which("x86_64-w64-mingw32-windres")
         if windres:
             obj = os.path.join(tmp, "icon.o")
-            run = subprocess.run([windres, "--preprocessor=cpp", "-O", "coff", "-i", rc, "-o", obj],
-                                 cwd=src, capture_output=True, text=True)
+            run = subprocess.run(windres_command(windres, "coff", rc, obj), cwd=src, capture_output=True, text=True)
             check(run.returncode == 0 and os.path.getsize(obj) > len(image),
                   "windres makes the COFF object a MinGW build links (%s)" % run.stderr.strip())
     finish()
