@@ -37,7 +37,9 @@ def compilers():
         found.append(("windres", lambda rc, out: windres_command(windres, "res", rc, out)))
     llvm_rc = shutil.which("llvm-rc") or shutil.which("llvm-rc-14")
     if llvm_rc:
-        found.append(("llvm-rc", lambda rc, out: [llvm_rc, "/FO", out, rc]))
+        # llvm-rc takes options with a slash too, so an absolute path such as
+        # /ci/... or /usr/... would be read as one: "--" ends the options.
+        found.append(("llvm-rc", lambda rc, out: [llvm_rc, "/FO", out, "--", rc]))
     return found
 
 
@@ -107,9 +109,18 @@ def main():
             out = os.path.join(tmp, label + ".res")
             # The rc names its icon relative to its own folder.
             run = subprocess.run(command(rc, out), cwd=src, capture_output=True, text=True)
-            if check(run.returncode == 0, "%s compiles phrase-coder.rc (%s)" % (label, run.stderr.strip())):
-                with open(out, "rb") as f:
-                    check_res(label, f.read(), image)
+            if not check(run.returncode == 0, "%s compiles phrase-coder.rc (%s)" % (label, run.stderr.strip())):
+                continue
+            with open(out, "rb") as f:
+                res = f.read()
+            check_res(label, res, image)
+            # A checkout can lie under a folder whose path reads like an
+            # option to a compiler that takes slashed options (/c..., /u...):
+            # the same file reached through /usr/.. must give the same result.
+            odd = os.path.join(tmp, label + "-odd.res")
+            run = subprocess.run(command("/usr/.." + rc, odd), cwd=src, capture_output=True, text=True)
+            same = run.returncode == 0 and open(odd, "rb").read() == res
+            check(same, "%s compiles it from a path that starts like an option (%s)" % (label, run.stderr.strip()))
         windres = shutil.which("x86_64-w64-mingw32-windres")
         if windres:
             obj = os.path.join(tmp, "icon.o")
