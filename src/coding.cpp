@@ -31,8 +31,8 @@ struct CodeBuffer
     }
 };
 
-// Room enough for a code: two pieces of twelve bytes at most, each of
-// which decoding can make up to three times longer.
+// Room enough for a code: twelve bytes at most (a head of ten, a tail of
+// two), each of which decoding can make up to three times longer.
 constexpr int kMaxCodeBytes = 36;
 
 // Writes a piece of code as the toolkit's UTF-8 decoding of it gives it.
